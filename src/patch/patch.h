@@ -1,0 +1,115 @@
+// Patch building: which console fixture type a workbook type name stands for, the text of the
+// console's XML layer file, and the group plan with its console command lines.
+// Everything here is pure: no console, no files, no shared state. FixtureTypeMatcher is
+// immutable after construction, so one instance may be used from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addresslist/address_record.h"
+#include "console/fixture_type_entry.h"
+
+namespace plexaro::patch {
+
+// ---- Fixture type matching ----
+
+// White space removed wherever it stands, then full upper case (special casing included).
+std::string normalize(std::string_view text);
+// Upper case first, then the runs of ASCII letters and digits.
+std::set<std::string> tokenize(std::string_view text);
+// Shared tokens with the entry's LongName, plus 2 when either normalized name contains the other.
+int score_candidate(std::string_view excel_name, const console::FixtureTypeEntry& ft);
+// "No.{No} {LongName} / {Manufacturer} / {Mode} / {DMXFootprint}ch"
+std::string entry_label(const console::FixtureTypeEntry& ft);
+
+inline constexpr const char* kSkipOption = "(スキップ)";
+
+enum class MatchKind { Exact, SimilarWithChannel, Similar, Question };
+
+struct TypeQuestion {
+  std::string dialog_title;
+  std::vector<std::string> options;  // one label per candidate, then kSkipOption
+  std::vector<console::FixtureTypeEntry> candidates;
+};
+
+struct MatchOutcome {
+  MatchKind kind = MatchKind::Question;
+  std::optional<console::FixtureTypeEntry> entry;  // set for every kind but Question
+  int best_score = 0;                              // meaningful for the two Similar kinds
+  TypeQuestion question;                           // only for Question
+};
+
+// The most frequent count among those present; nullopt when every count is missing.
+std::optional<std::int64_t> type_channel_count(
+    const std::vector<std::optional<std::int64_t>>& channel_counts);
+
+// Tokenizes and normalizes every console name once; match() per workbook type.
+class FixtureTypeMatcher {
+ public:
+  explicit FixtureTypeMatcher(std::vector<console::FixtureTypeEntry> ma_fixture_types);
+  MatchOutcome match(std::string_view excel_name,
+                     const std::vector<std::optional<std::int64_t>>& channel_counts) const;
+
+  const std::vector<console::FixtureTypeEntry>& entries() const { return entries_; }
+
+ private:
+  struct Prepared {
+    std::string normalized;
+    std::vector<std::string> tokens;  // sorted, unique
+    std::string label;
+  };
+  int score(const std::string& normalized, const std::vector<std::string>& tokens,
+            const Prepared& candidate) const;
+
+  std::vector<console::FixtureTypeEntry> entries_;
+  std::vector<Prepared> prepared_;
+};
+
+MatchOutcome match_fixture_type(std::string_view excel_name,
+                                const std::vector<std::optional<std::int64_t>>& channel_counts,
+                                const std::vector<console::FixtureTypeEntry>& ma_fixture_types);
+
+// The answer mapping: nullopt = skip.
+std::optional<console::FixtureTypeEntry> map_answer(const TypeQuestion& question,
+                                                    const std::optional<std::string>& answer);
+
+// ---- Patch file ----
+
+// Japanese message naming the unmatched type.
+class PatchBuildError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The complete patch file text, line feeds as line ends. Throws PatchBuildError when a record's
+// type has no entry in type_matches.
+std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
+                      const console::TypeMatches& type_matches);
+// ASCII letters, digits and '_' kept, every other code point one '_', first 40 characters.
+std::string layer_name(std::string_view type_name);
+
+// ---- Group commands ----
+
+struct PlannedGroup {
+  std::string name;
+  std::vector<std::int64_t> fixture_ids;
+
+  bool operator==(const PlannedGroup&) const = default;
+};
+
+// Each type group followed by that type's position groups, types in first-appearance order.
+std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressRecord>& records);
+// The smallest number >= start not in used_numbers; it is added to used_numbers.
+std::int64_t allocate(std::set<std::int64_t>& used_numbers, std::int64_t start = 1);
+// "Fixture 1 Thru 3 + 5 + 7 Thru 9"
+std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_ids);
+// Store Group {number} "{name without double quotes, CR, LF}" Please
+std::string build_store_command(std::int64_t number, std::string_view name);
+
+}  // namespace plexaro::patch

@@ -1,0 +1,61 @@
+// The seam between the runs and the window. A run never sees a widget: it gets a RunHost.
+//
+// Thread rules: every method may be called from a run's background thread. The posting
+// methods (set_busy, refresh_tree_counts, update_tree_match, set_importexport_dir,
+// show_warning) return at once; the call runs later on the UI thread, one at a time, in the
+// order posted. tree_type_names, ask_integer and ask_choice are blocking posts: they wait,
+// without a time limit, for the UI thread's answer and must never be called on the UI thread.
+// print may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/working_data.h"
+
+namespace plexaro::runs {
+
+// The texts of the window's fields, taken on the UI thread when a run starts.
+struct FieldSnapshot {
+  std::string host;              // host_var
+  std::string port;              // port_var, not yet a number
+  std::string username;          // user_var
+  std::string password;          // pass_var
+  std::string importexport_dir;  // importexport_var
+  std::string excel_path;        // excel_path
+  std::string format;            // format_var: "simple" or "tamsa"
+};
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // The log sink; blank messages are dropped by the sink.
+  virtual void print(const std::string& message) = 0;
+
+  // Posted calls.
+  virtual void set_busy(bool is_busy, const std::string& message) = 0;
+  virtual void refresh_tree_counts() = 0;
+  virtual void update_tree_match(const std::string& type_name, const std::string& match_text) = 0;
+  virtual void set_importexport_dir(const std::string& folder) = 0;
+  virtual void show_warning(const std::string& title, const std::string& message) = 0;
+
+  // Blocking posts.
+  virtual std::vector<std::string> tree_type_names() = 0;
+  // The confirmed whole number, or initial_value where the text was none.
+  virtual std::int64_t ask_integer(const std::string& title, const std::string& prompt,
+                                   std::int64_t initial_value) = 0;
+  // The position of the chosen option, or nullopt where none was chosen.
+  virtual std::optional<std::size_t> ask_choice(const std::string& question,
+                                                const std::vector<std::string>& options) = 0;
+
+  // The working data shared by all runs and the window.
+  virtual WorkingData& working_data() = 0;
+
+  // Scale of every pause and quiet wait of the console conversations: 1.0 in the program.
+  virtual double time_scale() const { return 1.0; }
+};
+
+}  // namespace plexaro::runs

@@ -1,0 +1,69 @@
+// records, type_matches and id_warnings, guarded by one lock. The lock is held only to copy
+// or to replace a whole member, never while waiting for anything. Any thread may call.
+#pragma once
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "addresslist/address_record.h"
+#include "console/fixture_type_entry.h"
+
+namespace plexaro::runs {
+
+using addresslist::AddressRecord;
+using addresslist::IdWarnings;
+using console::TypeMatches;
+
+class WorkingData {
+ public:
+  std::vector<AddressRecord> records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+  TypeMatches type_matches() const {
+    std::lock_guard lock(mutex_);
+    return type_matches_;
+  }
+  IdWarnings id_warnings() const {
+    std::lock_guard lock(mutex_);
+    return id_warnings_;
+  }
+  // records and type_matches copied together, as the import run needs them.
+  std::pair<std::vector<AddressRecord>, TypeMatches> records_and_matches() const {
+    std::lock_guard lock(mutex_);
+    return {records_, type_matches_};
+  }
+  // records and id_warnings copied together, as the table refresh needs them.
+  std::pair<std::vector<AddressRecord>, IdWarnings> records_and_warnings() const {
+    std::lock_guard lock(mutex_);
+    return {records_, id_warnings_};
+  }
+
+  void set_records(std::vector<AddressRecord> records) {
+    std::lock_guard lock(mutex_);
+    records_ = std::move(records);
+  }
+  void set_type_matches(TypeMatches matches) {
+    std::lock_guard lock(mutex_);
+    type_matches_ = std::move(matches);
+  }
+  void set_records_and_warnings(std::vector<AddressRecord> records, IdWarnings warnings) {
+    std::lock_guard lock(mutex_);
+    records_ = std::move(records);
+    id_warnings_ = std::move(warnings);
+  }
+  void set_records_and_matches(std::vector<AddressRecord> records, TypeMatches matches) {
+    std::lock_guard lock(mutex_);
+    records_ = std::move(records);
+    type_matches_ = std::move(matches);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<AddressRecord> records_;
+  TypeMatches type_matches_;
+  IdWarnings id_warnings_;
+};
+
+}  // namespace plexaro::runs

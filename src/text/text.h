@@ -1,0 +1,48 @@
+// The Unicode text rules that every module uses on user text: white space, full upper case,
+// decimal digits, the whole number read from a text, and the list text shown in log lines.
+// Everything here is pure and may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plexaro::text {
+
+// UTF-8 <-> code points. Invalid sequences decode as U+FFFD.
+std::u32string to_u32(std::string_view utf8);
+std::string to_utf8(std::u32string_view text);
+std::string to_utf8(char32_t c);
+
+// White space: general category Zs, or bidi class WS, B or S.
+bool is_white_space(char32_t c);
+// The decimal value of a Unicode decimal digit (general category Nd), else nullopt.
+std::optional<int> decimal_digit_value(char32_t c);
+bool is_decimal_digit(char32_t c);
+// Printable as a list text shows it: not a control, format, surrogate, private-use,
+// unassigned or separator character, except the plain blank U+0020.
+bool is_printable(char32_t c);
+
+// White space removed at both ends (the Unicode rule above).
+std::string trim(std::string_view utf8);
+std::u32string trim(std::u32string_view text);
+// True for an empty text or one made of white space only.
+bool is_blank(std::string_view utf8);
+
+// Full Unicode upper-case mapping with the root locale, special casing included (ß -> SS).
+std::string to_upper(std::string_view utf8);
+
+// A whole number read from a text: white space at both ends removed, an optional ASCII sign,
+// one or more decimal digits of any script, a single underscore allowed between two digits.
+// nullopt where the text is no whole number, or the value does not fit 64 bits.
+std::optional<std::int64_t> parse_whole_number(std::string_view utf8);
+
+// One text item as a list text writes it, quotes included: 'Spot', "it's", '\t'.
+std::string quote_text(std::string_view utf8);
+// "[1, 2, 3]" and "['Spot', 'Wash']".
+std::string list_text(const std::vector<std::int64_t>& numbers);
+std::string list_text(const std::vector<std::string>& texts);
+
+}  // namespace plexaro::text

@@ -1,0 +1,84 @@
+#include "text/text.h"
+#include "text/utf8_decode.h"
+
+namespace plexaro::text {
+
+std::u32string to_u32(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) out.push_back(detail::decode_step(utf8, pos));
+  return out;
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = detail::replacement_character;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+std::string to_utf8(char32_t c) {
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
+
+std::string trim(std::string_view utf8) {
+  // One forward pass: the text kept runs from the first non-white code point to the end of the
+  // last one. Bytes are copied unchanged, so invalid sequences inside survive as they were.
+  std::size_t pos = 0;
+  std::size_t begin = utf8.size();
+  std::size_t end = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    const char32_t c = detail::decode_step(utf8, pos);
+    if (!is_white_space(c)) {
+      if (begin == utf8.size()) begin = start;
+      end = pos;
+    }
+  }
+  if (begin >= end) return {};
+  return std::string(utf8.substr(begin, end - begin));
+}
+
+std::u32string trim(std::u32string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_white_space(text[begin])) ++begin;
+  while (end > begin && is_white_space(text[end - 1])) --end;
+  return std::u32string(text.substr(begin, end - begin));
+}
+
+bool is_blank(std::string_view utf8) {
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    if (!is_white_space(detail::decode_step(utf8, pos))) return false;
+  }
+  return true;
+}
+
+}  // namespace plexaro::text
