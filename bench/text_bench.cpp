@@ -11,8 +11,19 @@ namespace {
 
 const std::vector<std::string>& cells() {
   static const std::vector<std::string> values = {
-      "801", "  8000 ", "Spot", "1_000", "\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90", "12.0",
-      "\xE3\x80\x80" "42\xE3\x80\x80", "", "LED Par 64", "-17", "#N/A", "0012",
+      "801",
+      "  8000 ",
+      "Spot",
+      "1_000",
+      "\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90",
+      "12.0",
+      "\xE3\x80\x80"
+      "42\xE3\x80\x80",
+      "",
+      "LED Par 64",
+      "-17",
+      "#N/A",
+      "0012",
   };
   return values;
 }
@@ -43,7 +54,9 @@ BENCHMARK(BM_IsWhiteSpace);
 
 void BM_ToUpper(benchmark::State& state) {
   const std::string ascii = "Zeta Spot Standard";
-  const std::string wide = "Stra\xC3\x9F" "e \xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88";
+  const std::string wide =
+      "Stra\xC3\x9F"
+      "e \xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88";
   for (auto _ : state) {
     benchmark::DoNotOptimize(plexaro::text::to_upper(ascii));
     benchmark::DoNotOptimize(plexaro::text::to_upper(wide));

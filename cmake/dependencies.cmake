@@ -19,3 +19,8 @@ if(WIN32)
   target_compile_definitions(plexaro_asio INTERFACE _WIN32_WINNT=0x0A00)
   target_link_libraries(plexaro_asio INTERFACE ws2_32 mswsock)
 endif()
+# libxlsxwriter makes fixture workbooks for the workbook-reader tests and benchmark only.
+if(PLEXARO_BUILD_TESTS OR PLEXARO_BUILD_BENCH)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+endif()

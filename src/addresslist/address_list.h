@@ -84,8 +84,7 @@ std::vector<std::vector<std::optional<std::string>>> read_preview(const std::str
 // order; distinct. A header text that no other header cell repeats is offered as it stands; an
 // empty header cell reads "Unnamed: {column index}", a repeated text "{text}.1", "{text}.2", ...
 std::vector<std::string> read_column_labels(const std::string& excel_path,
-                                            const std::string& sheet_name,
-                                            std::int64_t header_row);
+                                            const std::string& sheet_name, std::int64_t header_row);
 
 std::vector<AddressRecord> read_address_list_simple(const std::string& excel_path,
                                                     const std::string& sheet_name,

@@ -63,6 +63,7 @@ class FixtureTypeMatcher {
     std::string normalized;
     std::vector<std::string> tokens;  // sorted, unique
     std::string label;
+    std::string footprint;  // DMXFootprint trimmed
   };
   int score(const std::string& normalized, const std::vector<std::string>& tokens,
             const Prepared& candidate) const;

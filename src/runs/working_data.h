@@ -2,7 +2,10 @@
 // or to replace a whole member, never while waiting for anything. Any thread may call.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,17 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     records_ = std::move(records);
     type_matches_ = std::move(matches);
+  }
+  // type_matches replaced and the records of dropped_types removed from the records held now,
+  // in one step, so a load that replaced the records meanwhile is filtered, not overwritten.
+  void set_type_matches_and_drop_types(TypeMatches matches,
+                                       const std::set<std::string>& dropped_types) {
+    std::lock_guard lock(mutex_);
+    type_matches_ = std::move(matches);
+    if (dropped_types.empty()) return;
+    std::erase_if(records_, [&](const AddressRecord& record) {
+      return dropped_types.count(record.type_name) != 0;
+    });
   }
 
  private:

@@ -87,10 +87,9 @@ std::string to_upper(std::string_view utf8) {
   std::u16string upper(u16.size() * 3 + 4, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strToUpper(reinterpret_cast<UChar*>(upper.data()),
-                                        static_cast<int32_t>(upper.size()),
-                                        reinterpret_cast<const UChar*>(u16.data()),
-                                        static_cast<int32_t>(u16.size()), "", &status);
+    const int32_t length = u_strToUpper(
+        reinterpret_cast<UChar*>(upper.data()), static_cast<int32_t>(upper.size()),
+        reinterpret_cast<const UChar*>(u16.data()), static_cast<int32_t>(u16.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       upper.assign(static_cast<std::size_t>(length) + 1, u'\0');
       continue;

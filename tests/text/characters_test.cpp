@@ -9,16 +9,18 @@ namespace {
 namespace text = plexaro::text;
 
 TEST(WhiteSpaceTest, CharactersIn) {
-  const char32_t in[] = {U' ',    U'\t',   U'\n',   U'\v',   U'\f',   U'\r',   0x1C,
-                         0x1D,    0x1E,    0x1F,    0x85,    0xA0,    0x1680,  0x2000,
-                         0x200A,  0x2028,  0x2029,  0x202F,  0x205F,  0x3000};
-  for (char32_t c : in) EXPECT_TRUE(text::is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  const char32_t in[] = {U' ',   U'\t',  U'\n',  U'\v',  U'\f',  U'\r',  0x1C,
+                         0x1D,   0x1E,   0x1F,   0x85,   0xA0,   0x1680, 0x2000,
+                         0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  for (char32_t c : in)
+    EXPECT_TRUE(text::is_white_space(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(WhiteSpaceTest, CharactersOut) {
-  const char32_t out[] = {U'a', U'0', U'_', 0x00, 0x08, 0x1B, 0x7F,
+  const char32_t out[] = {U'a',   U'0',   U'_',   0x00,   0x08,   0x1B,    0x7F,
                           0x200B, 0x2060, 0xFEFF, 0x3001, 0xFF10, 0x110000};
-  for (char32_t c : out) EXPECT_FALSE(text::is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  for (char32_t c : out)
+    EXPECT_FALSE(text::is_white_space(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(WhiteSpaceTest, TrimAndBlank) {
@@ -67,15 +69,20 @@ TEST(UpperCaseTest, FullMapping) {
   };
   const Case cases[] = {
       {"spot wash", "SPOT WASH"},
-      {"Stra\xC3\x9F" "e", "STRASSE"},                    // ß -> SS
-      {"\xEF\xAC\x81" "lter", "FILTER"},                   // ﬁ ligature -> FI
-      {"\xC4\xB1", "I"},                                   // dotless ı -> I
-      {"i", "I"},                                          // root locale, not Turkish
+      {"Stra\xC3\x9F"
+       "e",
+       "STRASSE"},  // ß -> SS
+      {"\xEF\xAC\x81"
+       "lter",
+       "FILTER"},         // ﬁ ligature -> FI
+      {"\xC4\xB1", "I"},  // dotless ı -> I
+      {"i", "I"},         // root locale, not Turkish
       {"caf\xC3\xA9", "CAF\xC3\x89"},
-      {"\xEF\xBD\x81", "\xEF\xBC\xA1"},                    // full-width a -> A
-      {"\xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88", "\xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88"},
+      {"\xEF\xBD\x81", "\xEF\xBC\xA1"},  // full-width a -> A
+      {"\xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88",
+       "\xE3\x82\xB9\xE3\x83\x9D\xE3\x83\x83\xE3\x83\x88"},
       {"led\xE3\x80\x80par", "LED\xE3\x80\x80PAR"},
-      {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},            // Deseret, outside the BMP
+      {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // Deseret, outside the BMP
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(text::to_upper(c.input), c.expected) << c.input;

@@ -37,9 +37,18 @@ const Case cases[] = {
     {"tabs_and_line_breaks_around", "\t\r\n8000\n", 8000},
     {"full_width_digits", "\xEF\xBC\x93\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90", 30000},
     {"arabic_indic_digits", "\xD9\xA4\xD9\xA2", 42},
-    {"mixed_scripts", "1\xEF\xBC\x92" "3", 123},
-    {"ideographic_spaces_around", "\xE3\x80\x80" "30000\xE3\x80\x80", 30000},
-    {"no_break_space_around", "\xC2\xA0" "7\xC2\xA0", 7},
+    {"mixed_scripts",
+     "1\xEF\xBC\x92"
+     "3",
+     123},
+    {"ideographic_spaces_around",
+     "\xE3\x80\x80"
+     "30000\xE3\x80\x80",
+     30000},
+    {"no_break_space_around",
+     "\xC2\xA0"
+     "7\xC2\xA0",
+     7},
     {"underscore_between_digits", "1_000", 1000},
     {"underscores_in_groups", "1_000_000", 1000000},
     {"underscore_between_full_width", "\xEF\xBC\x91_\xEF\xBC\x92", 12},
@@ -66,24 +75,41 @@ const Case cases[] = {
     {"blank_only", "   ", std::nullopt},
     {"ideographic_space_only", "\xE3\x80\x80", std::nullopt},
     {"blank_between_digits", "1 000", std::nullopt},
-    {"ideographic_space_between_digits", "1\xE3\x80\x80" "0", std::nullopt},
+    {"ideographic_space_between_digits",
+     "1\xE3\x80\x80"
+     "0",
+     std::nullopt},
     {"sign_only", "-", std::nullopt},
     {"blank_after_sign", "- 1", std::nullopt},
     {"double_sign", "--1", std::nullopt},
-    {"full_width_minus", "\xEF\xBC\x8D" "1", std::nullopt},
-    {"full_width_plus", "\xEF\xBC\x8B" "1", std::nullopt},
-    {"minus_sign_u2212", "\xE2\x88\x92" "1", std::nullopt},
+    {"full_width_minus",
+     "\xEF\xBC\x8D"
+     "1",
+     std::nullopt},
+    {"full_width_plus",
+     "\xEF\xBC\x8B"
+     "1",
+     std::nullopt},
+    {"minus_sign_u2212",
+     "\xE2\x88\x92"
+     "1",
+     std::nullopt},
     {"double_underscore", "1__0", std::nullopt},
     {"leading_underscore", "_1", std::nullopt},
     {"trailing_underscore", "1_", std::nullopt},
     {"underscore_after_sign", "-_1", std::nullopt},
-    {"zero_width_space_around", "\xE2\x80\x8B" "1", std::nullopt},
+    {"zero_width_space_around",
+     "\xE2\x80\x8B"
+     "1",
+     std::nullopt},
     {"superscript_digit", "\xC2\xB2", std::nullopt},
     {"roman_numeral", "\xE2\x85\xA0", std::nullopt},
     {"invalid_utf8", "1\xFF", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, WholeNumberTest, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

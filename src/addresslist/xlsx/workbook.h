@@ -48,7 +48,8 @@ class Sheet {
  public:
   Sheet();
 
-  // Last row that has any cell element (even an empty one) + 1; 0 for a sheet without cells.
+  // Last row that holds a value + 1; 0 for a sheet without values. Empty styled cells (which
+  // some writers emit down to the sheet's end) do not count.
   std::size_t row_count() const;
   // Widest row_width over all rows.
   std::size_t column_count() const;

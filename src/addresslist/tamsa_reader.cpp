@@ -1,0 +1,133 @@
+// The universe-block layout: blocks of two columns side by side, found from rows 7 to 9, each
+// walked down from row 10.
+#include <limits>
+
+#include "addresslist/address_list.h"
+#include "text/text.h"
+
+namespace plexaro::addresslist {
+
+namespace {
+
+// The first row below the universe row that the walk of a block looks at.
+constexpr std::int64_t kFirstBlockRow = 10;
+
+// Rows and columns counted from 1; anything outside the sheet holds no value.
+const xlsx::Cell& cell_at(const xlsx::Sheet& ws, std::int64_t row, std::int64_t col) {
+  static const xlsx::Cell empty;
+  if (row < 1 || col < 1) return empty;
+  return ws.cell(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(col - 1));
+}
+
+std::string position_label(const xlsx::Cell& cell) {
+  switch (cell.kind) {
+    case xlsx::CellKind::Empty:
+      return {};
+    case xlsx::CellKind::Number:
+      if (cell.number == 0) return {};
+      break;
+    case xlsx::CellKind::Boolean:
+      if (!cell.boolean) return {};
+      break;
+    default:
+      break;
+  }
+  return text::trim(xlsx::cell_text_form(cell));
+}
+
+// "16ch", "16 ch", "１６ch": digits, optional blanks, "ch" and nothing else (already trimmed).
+std::optional<std::int64_t> channel_count_of(std::string_view trimmed) {
+  if (trimmed.size() < 3 || trimmed.substr(trimmed.size() - 2) != "ch") return std::nullopt;
+  const std::u32string s = text::to_u32(trimmed.substr(0, trimmed.size() - 2));
+  std::size_t digits_end = s.size();
+  while (digits_end > 0 && text::is_white_space(s[digits_end - 1])) --digits_end;
+  if (digits_end == 0) return std::nullopt;
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < digits_end; ++i) {
+    const auto digit = text::decimal_digit_value(s[i]);
+    if (!digit || value > (max - *digit) / 10) return std::nullopt;
+    value = value * 10 + *digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<UniverseBlock> find_tamsa_blocks(const xlsx::Sheet& ws, int header_row,
+                                             int universe_row, int max_col) {
+  std::vector<UniverseBlock> blocks;
+  for (std::int64_t c = 1; c <= max_col; ++c) {
+    if (cell_at(ws, header_row, c).empty()) continue;
+    const xlsx::Cell& marker = cell_at(ws, universe_row, c + 1);
+    if (marker.kind != xlsx::CellKind::Text ||
+        marker.text.find("univ:") == std::string_view::npos) {
+      continue;
+    }
+    const auto universe = read_whole_number(cell_at(ws, universe_row, c));
+    if (!universe) continue;
+    blocks.push_back({c, c + 1, *universe, position_label(cell_at(ws, header_row - 1, c))});
+  }
+  return blocks;
+}
+
+std::optional<std::pair<std::string, std::int64_t>> parse_tamsa_channel_header(
+    const xlsx::Cell& id_val, const xlsx::Cell& addr_val) {
+  if (id_val.kind != xlsx::CellKind::Text || addr_val.kind != xlsx::CellKind::Text) {
+    return std::nullopt;
+  }
+  const auto count = channel_count_of(text::trim(addr_val.text));
+  if (!count) return std::nullopt;
+  return std::pair{text::trim(id_val.text), *count};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> parse_tamsa_data_row(
+    const xlsx::Cell& id_val, const xlsx::Cell& addr_val) {
+  const auto id = read_whole_number(id_val);
+  if (!id) return std::nullopt;
+  const auto address = read_whole_number(addr_val);
+  if (!address) return std::nullopt;
+  return std::pair{*id, *address};
+}
+
+TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::string& sheet_name) {
+  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path).sheet(sheet_name);
+  TamsaResult result;
+  result.blocks = find_tamsa_blocks(ws);
+  const auto last_row = static_cast<std::int64_t>(ws.row_count());
+
+  for (const UniverseBlock& block : result.blocks) {
+    std::optional<std::pair<std::string, std::int64_t>> current;
+    for (std::int64_t row = kFirstBlockRow; row <= last_row; ++row) {
+      const xlsx::Cell& id_val = cell_at(ws, row, block.id_col);
+      const xlsx::Cell& addr_val = cell_at(ws, row, block.addr_col);
+      if (id_val.empty() && addr_val.empty()) {
+        // One empty row is a gap inside the block; two in a row end it.
+        if (cell_at(ws, row + 1, block.id_col).empty() &&
+            cell_at(ws, row + 1, block.addr_col).empty()) {
+          break;
+        }
+        continue;
+      }
+      if (auto header = parse_tamsa_channel_header(id_val, addr_val)) {
+        current = std::move(header);
+        continue;
+      }
+      if (!current || current->first.empty()) continue;
+      if (const auto data = parse_tamsa_data_row(id_val, addr_val)) {
+        AddressRecord record;
+        record.fixture_name_raw = current->first + " " + std::to_string(data->first);
+        record.type_name = current->first;
+        record.channel_count = current->second;
+        record.fixture_id = data->first;
+        record.universe = block.universe;
+        record.address = data->second;
+        record.position = block.position_label;
+        result.records.push_back(std::move(record));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace plexaro::addresslist

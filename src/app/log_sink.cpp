@@ -1,0 +1,79 @@
+#include "app/log_sink.h"
+
+#include <ostream>
+#include <utility>
+
+#include "text/text.h"
+
+namespace plexaro::app {
+
+void LogQueue::push(std::string message) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(std::move(message));
+}
+
+std::vector<std::string> LogQueue::take_all() {
+  std::vector<std::string> taken;
+  std::lock_guard lock(mutex_);
+  taken.swap(messages_);
+  return taken;
+}
+
+bool LogQueue::empty() const {
+  std::lock_guard lock(mutex_);
+  return messages_.empty();
+}
+
+TextRedirector::TextRedirector(std::shared_ptr<LogQueue> queue) : queue_(std::move(queue)) {}
+
+void TextRedirector::write(std::string_view message) {
+  if (text::is_blank(message)) return;
+  queue_->push(std::string(message));
+}
+
+LineToSinkBuffer::int_type LineToSinkBuffer::overflow(int_type ch) {
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  char c = traits_type::to_char_type(ch);
+  std::lock_guard lock(mutex_);
+  put_locked(&c, 1);
+  return ch;
+}
+
+std::streamsize LineToSinkBuffer::xsputn(const char* s, std::streamsize n) {
+  std::lock_guard lock(mutex_);
+  put_locked(s, n);
+  return n;
+}
+
+void LineToSinkBuffer::put_locked(const char* s, std::streamsize n) {
+  for (std::streamsize i = 0; i < n; ++i) {
+    if (s[i] == '\n') {
+      sink_.write(line_);
+      line_.clear();
+    } else {
+      line_.push_back(s[i]);
+    }
+  }
+}
+
+// A flush does not cut a line: only a line end completes one.
+int LineToSinkBuffer::sync() { return 0; }
+
+StdoutToLog::StdoutToLog(std::ostream& stream, TextRedirector& sink)
+    : stream_(stream), buffer_(sink), previous_(stream.rdbuf(&buffer_)) {}
+
+StdoutToLog::~StdoutToLog() { stream_.rdbuf(previous_); }
+
+std::string join_log_block(const std::vector<std::string>& messages) {
+  std::size_t size = 0;
+  for (const auto& m : messages) size += m.size() + 1;
+  std::string block;
+  block.reserve(size);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i != 0) block.push_back('\n');
+    block += messages[i];
+  }
+  return block;
+}
+
+}  // namespace plexaro::app

@@ -1,0 +1,303 @@
+// Start-up and the layout of the main window.
+#include "app/ma2_gui_app.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <system_error>
+
+#include "app/ui_helpers.h"
+#include "text/text.h"
+
+namespace plexaro::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTreeRows = 6;
+
+fs::path work_out_user_folder() {
+  std::optional<fs::path> appdata;
+  if (qEnvironmentVariableIsSet("APPDATA")) appdata = to_path(qEnvironmentVariable("APPDATA"));
+  return user_folder_for(appdata, to_path(QDir::homePath()));
+}
+
+QGroupBox* frame(const QString& name, const QString& title) {
+  auto* box = new QGroupBox(title);
+  box->setObjectName(name);
+  return box;
+}
+
+QPushButton* button(const QString& name, const QString& text) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credential_store)
+    : time_scale_(time_scale),
+      credential_store_(credential_store ? std::move(credential_store)
+                                         : make_system_credential_store()) {
+  std::vector<std::string> notices;
+
+  // 1. The per-user folder. Where it cannot be made the window still opens; a save then
+  // reports the failure.
+  user_folder_ = work_out_user_folder();
+  std::error_code ec;
+  fs::create_directories(user_folder_, ec);
+  if (ec) notices.push_back("ユーザーフォルダを作成できませんでした: " + path_text(user_folder_) + ": " + ec.message());
+
+  // 2.-3. The main window; this thread is the UI thread from here on.
+  root = std::make_unique<QWidget>();
+  root->setObjectName("root");
+  root->setWindowTitle(QStringLiteral("Plexaro - MA2 アドレス表 自動パッチツール"));
+  root->resize(900, 650);
+  auto* outer = new QVBoxLayout(root.get());
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // 4. Reminder line.
+  auto* reminder = new QLabel(QStringLiteral(
+      "※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > Telnet を 'Login Enabled' にしてください"));
+  reminder->setObjectName("reminder_label");
+  set_text_colour(reminder, QColor("#a05a00"));
+  add_with_margins(outer, reminder, 10, 5, 10, 0);
+
+  // 5. Status line.
+  status_label = new QLabel;
+  status_label->setObjectName("status_label");
+  status_label->setFont(sized_font(10, true));
+  set_text_colour(status_label, QColor("#0060c0"));
+  add_with_margins(outer, status_label, 10, 2, 10, 0);
+
+  // 6. Settings and the password rule.
+  LoadedConfig loaded = load_app_config(user_folder_);
+  if (!loaded.notice.empty()) notices.push_back(loaded.notice);
+  const StoredConfig& stored = loaded.values;
+  config_data.host = stored.host.value_or("");
+  const std::string port_text = stored.port_text.value_or(std::to_string(kDefaultPort));
+  config_data.port = text::parse_whole_number(port_text).value_or(kDefaultPort);
+  config_data.username = stored.username.value_or(kDefaultUsername);
+  config_data.importexport_dir = stored.importexport_dir.value_or("");
+  std::optional<std::string> held;
+  try {
+    held = credential_store_->read_password();
+  } catch (const CredentialStoreError& e) {
+    notices.push_back(std::string("資格情報ストアからパスワードを読み込めませんでした: ") + e.what());
+  }
+  if (held) {
+    config_data.password = *held;
+  } else if (stored.password) {
+    config_data.password = *stored.password;
+  } else {
+    config_data.password = load_factory_password(
+        to_path(QCoreApplication::applicationDirPath()) / "defaults.json");
+  }
+
+  // 7. Working data and processing_modal start empty as members.
+  // 8. The log sink becomes the program's standard output.
+  log_queue = std::make_shared<LogQueue>();
+  redirector_ = std::make_unique<TextRedirector>(log_queue);
+  stdout_to_log_ = std::make_unique<StdoutToLog>(std::cout, *redirector_);
+
+  // 9. The rest of the window.
+  _build_ui();
+  host_var->setText(qs(config_data.host));
+  port_var->setText(qs(port_text));
+  user_var->setText(qs(config_data.username));
+  pass_var->setText(qs(config_data.password));
+  importexport_var->setText(qs(config_data.importexport_dir));
+
+  for (const auto& notice : notices) print(notice);
+
+  // 10. The log drain.
+  poll_timer_ = new QTimer(this);
+  poll_timer_->setSingleShot(true);
+  connect(poll_timer_, &QTimer::timeout, this, &MA2GuiApp::_poll_log_queue);
+  _poll_log_queue();
+}
+
+MA2GuiApp::~MA2GuiApp() = default;
+
+QLineEdit* MA2GuiApp::_labeled_entry(QWidget* parent, QGridLayout* grid, const QString& label,
+                                     int row, int col, QChar show, int width, int colspan) {
+  auto* caption = new QLabel(label, parent);
+  grid->addWidget(caption, row, col, Qt::AlignLeft | Qt::AlignVCenter);
+  auto* entry = new QLineEdit(parent);
+  entry->setFixedWidth(width_for_chars(entry, width));
+  if (!show.isNull()) {
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(show.unicode()));
+  }
+  grid->addWidget(entry, row, col + 1, 1, colspan, Qt::AlignLeft | Qt::AlignVCenter);
+  return entry;
+}
+
+void MA2GuiApp::_build_ui() {
+  auto* outer = static_cast<QVBoxLayout*>(root->layout());
+  auto place_grid = [](QGridLayout* grid, int columns) {
+    grid->setContentsMargins(5, 3, 5, 3);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    // Columns keep their natural width; the spare room goes to an empty last column.
+    grid->setColumnStretch(columns, 1);
+  };
+
+  // 1. Connection settings.
+  auto* conn_frame = frame("conn_frame", QStringLiteral("MA2onPC 接続設定"));
+  auto* conn = new QGridLayout(conn_frame);
+  place_grid(conn, 6);
+  host_var = _labeled_entry(conn_frame, conn, QStringLiteral("IPアドレス"), 0, 0);
+  port_var = _labeled_entry(conn_frame, conn, QStringLiteral("ポート"), 0, 2);
+  user_var = _labeled_entry(conn_frame, conn, QStringLiteral("ユーザー名"), 1, 0);
+  pass_var = _labeled_entry(conn_frame, conn, QStringLiteral("パスワード"), 1, 2, QChar('*'));
+  importexport_var =
+      _labeled_entry(conn_frame, conn, QStringLiteral("importexportフォルダ"), 2, 0, QChar(), 60, 3);
+  host_var->setObjectName("host_var");
+  port_var->setObjectName("port_var");
+  user_var->setObjectName("user_var");
+  pass_var->setObjectName("pass_var");
+  importexport_var->setObjectName("importexport_var");
+  auto* browse_dir = button("btn_browse_importexport_dir", QStringLiteral("フォルダを選択"));
+  auto* detect = button("btn_auto_detect_dir", QStringLiteral("MA2から自動検出"));
+  auto* save = button("btn_save_config", QStringLiteral("設定を保存"));
+  conn->addWidget(browse_dir, 2, 4);
+  conn->addWidget(detect, 2, 5);
+  conn->addWidget(save, 3, 0, Qt::AlignLeft);
+  connect(browse_dir, &QPushButton::clicked, this, &MA2GuiApp::_browse_importexport_dir);
+  connect(detect, &QPushButton::clicked, this, &MA2GuiApp::_on_auto_detect_dir);
+  connect(save, &QPushButton::clicked, this, &MA2GuiApp::_save_config);
+  add_with_margins(outer, conn_frame, 10, 5, 10, 5);
+
+  // 2. Workbook and layout.
+  auto* file_frame = frame("file_frame", QStringLiteral("アドレス表(Excel)"));
+  auto* file = new QGridLayout(file_frame);
+  place_grid(file, 2);
+  excel_path = new QLineEdit(file_frame);
+  excel_path->setObjectName("excel_path");
+  excel_path->setFixedWidth(width_for_chars(excel_path, 70));
+  auto* browse_file = button("btn_browse_file", QStringLiteral("ファイルを選択"));
+  file->addWidget(excel_path, 0, 0, Qt::AlignLeft);
+  file->addWidget(browse_file, 0, 1);
+  connect(browse_file, &QPushButton::clicked, this, &MA2GuiApp::_browse_file);
+  format_simple = new QRadioButton(QStringLiteral("シンプル形式(列マッピング)"), file_frame);
+  format_simple->setObjectName("format_simple");
+  format_tamsa = new QRadioButton(QStringLiteral("Tamsa形式(ユニバースブロック)"), file_frame);
+  format_tamsa->setObjectName("format_tamsa");
+  format_group_ = new QButtonGroup(this);
+  format_group_->addButton(format_simple);
+  format_group_->addButton(format_tamsa);
+  format_simple->setChecked(true);
+  file->addWidget(format_simple, 1, 0, Qt::AlignLeft);
+  file->addWidget(format_tamsa, 1, 1, Qt::AlignLeft);
+
+  auto* button_row = new QWidget(file_frame);
+  button_row->setObjectName("button_row");
+  auto* row = new QHBoxLayout(button_row);
+  row->setContentsMargins(0, 5, 0, 5);
+  row->setSpacing(0);
+  btn_load_match = button("btn_load_match", QStringLiteral("読み込み・照合"));
+  auto* arrow = new QLabel(QStringLiteral("→"));
+  arrow->setFont(sized_font(12, true));
+  btn_import = button("btn_import", QStringLiteral("Import実行"));
+  add_with_margins(row, btn_load_match, 5, 0, 2, 0);
+  add_with_margins(row, arrow, 2, 0, 2, 0);
+  add_with_margins(row, btn_import, 2, 0, 5, 0);
+  file->addWidget(button_row, 2, 0, 1, 2, Qt::AlignLeft);
+  connect(btn_load_match, &QPushButton::clicked, this, &MA2GuiApp::_on_load_and_match);
+  connect(btn_import, &QPushButton::clicked, this, &MA2GuiApp::_on_import);
+  add_with_margins(outer, file_frame, 10, 5, 10, 5);
+
+  // 3. Result table: one row per fixture type, always six rows high.
+  auto* result_frame = frame("result_frame", QStringLiteral("読み込み結果"));
+  auto* result = new QVBoxLayout(result_frame);
+  result->setContentsMargins(5, 5, 5, 5);
+  tree = new QTreeWidget(result_frame);
+  tree->setObjectName("tree");
+  tree->setColumnCount(4);
+  tree->setHeaderLabels({QStringLiteral("機材名(Excel)"), QStringLiteral("ch数(Excel)"),
+                         QStringLiteral("台数"), QStringLiteral("照合")});
+  const int widths[] = {200, 80, 80, 430};
+  for (int c = 0; c < 4; ++c) tree->setColumnWidth(c, widths[c]);
+  tree->setRootIsDecorated(false);
+  tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  {
+    auto* probe = new QTreeWidgetItem(tree, QStringList{QStringLiteral("M")});
+    const int row_height = std::max(tree->sizeHintForRow(0), tree->fontMetrics().height());
+    delete probe;
+    tree->setFixedHeight(tree->header()->sizeHint().height() + kTreeRows * row_height +
+                         2 * tree->frameWidth());
+  }
+  result->addWidget(tree);
+  add_with_margins(outer, result_frame, 10, 5, 10, 5);
+
+  // 4. Optional operations.
+  auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"));
+  auto* action = new QGridLayout(action_frame);
+  place_grid(action, 1);
+  btn_create_groups = button("btn_create_groups", QStringLiteral("Group自動作成"));
+  action->addWidget(btn_create_groups, 0, 0);
+  connect(btn_create_groups, &QPushButton::clicked, this, &MA2GuiApp::_on_create_groups);
+  add_with_margins(outer, action_frame, 10, 5, 10, 5);
+
+  // 5. Log: the only frame that grows with the window.
+  auto* log_frame = frame("log_frame", QStringLiteral("ログ"));
+  auto* log = new QVBoxLayout(log_frame);
+  log_text = new QPlainTextEdit(log_frame);
+  log_text->setObjectName("log_text");
+  log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  log_text->setWordWrapMode(QTextOption::WordWrap);
+  log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  log->addWidget(log_text);
+  add_with_margins(outer, log_frame, 10, 5, 10, 5, 1);
+}
+
+void MA2GuiApp::print(const std::string& message) { redirector_->write(message); }
+
+QString MA2GuiApp::format_var() const {
+  return format_tamsa->isChecked() ? QStringLiteral("tamsa") : QStringLiteral("simple");
+}
+
+runs::FieldSnapshot MA2GuiApp::_take_snapshot() const {
+  runs::FieldSnapshot s;
+  s.host = u8(host_var->text());
+  s.port = u8(port_var->text());
+  s.username = u8(user_var->text());
+  s.password = u8(pass_var->text());
+  s.importexport_dir = u8(importexport_var->text());
+  s.excel_path = u8(excel_path->text());
+  s.format = u8(format_var());
+  return s;
+}
+
+void MA2GuiApp::_poll_log_queue() {
+  std::vector<std::string> messages = log_queue->take_all();
+  if (!messages.empty()) {
+    // One append for the whole pass keeps a burst of thousands of lines cheap.
+    log_text->appendPlainText(qs(join_log_block(messages)));
+    QScrollBar* bar = log_text->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  }
+  poll_timer_->start(100);
+}
+
+}  // namespace plexaro::app

@@ -1,0 +1,151 @@
+// MA2GuiApp: the one application object. It owns the main window with its fields, the result
+// table and the log view, the settings, the log queue, the working data and the busy state, and
+// it is the RunHost through which the background runs talk to the window.
+//
+// Thread rules: the object lives on the UI thread, and every member whose name begins with an
+// underscore runs there only. The RunHost methods may be called from any run's thread; the
+// posting ones hand their call to the UI thread and return at once, the blocking ones
+// (tree_type_names, ask_integer, ask_choice) wait for the UI thread and must never be called on
+// it: a debug build aborts, a release build throws std::logic_error.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_config.h"
+#include "app/credential_store.h"
+#include "app/log_sink.h"
+#include "runs/run_host.h"
+#include "runs/working_data.h"
+
+class QButtonGroup;
+class QDialog;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+namespace plexaro::app {
+
+// The kinds of message box that the window shows.
+enum class MessageBoxKind { information, error };
+
+class MA2GuiApp : public QObject, public runs::RunHost {
+  Q_OBJECT
+
+ public:
+  // time_scale scales every pause and quiet wait of the console conversations (1.0 in the
+  // program; tests pass a small value). A null credential_store means the system's store.
+  explicit MA2GuiApp(double time_scale = 1.0,
+                     std::unique_ptr<CredentialStore> credential_store = nullptr);
+  ~MA2GuiApp() override;
+  MA2GuiApp(const MA2GuiApp&) = delete;
+  MA2GuiApp& operator=(const MA2GuiApp&) = delete;
+
+  // ---- RunHost ----
+  void print(const std::string& message) override;
+  void set_busy(bool is_busy, const std::string& message) override;
+  void refresh_tree_counts() override;
+  void update_tree_match(const std::string& type_name, const std::string& match_text) override;
+  void set_importexport_dir(const std::string& folder) override;
+  void show_warning(const std::string& title, const std::string& message) override;
+  std::vector<std::string> tree_type_names() override;
+  std::int64_t ask_integer(const std::string& title, const std::string& prompt,
+                           std::int64_t initial_value) override;
+  std::optional<std::size_t> ask_choice(const std::string& question,
+                                        const std::vector<std::string>& options) override;
+  runs::WorkingData& working_data() override { return working_; }
+  double time_scale() const override { return time_scale_; }
+
+  // ---- Handlers and internal operations (UI thread) ----
+  void _on_auto_detect_dir();
+  void _on_load_and_match();
+  void _on_import();
+  void _on_create_groups();
+  void _save_config();
+  void _browse_file();
+  void _browse_importexport_dir();
+  void _poll_log_queue();
+  void _refresh_tree_counts();
+  void _update_tree_match(const std::string& type_name, const std::string& match_text);
+  void _set_busy(bool is_busy, const QString& message = {});
+  void _show_processing_modal(const QString& message);
+  void _hide_processing_modal();
+  void _cancel_processing_modal();
+  // Sizes and places win over the middle of the main window; 0 means the natural size.
+  void _center_window(QWidget* win, int width = 0, int height = 0);
+  // The dialogs' names as the runs know them; the question ones block the calling run.
+  std::int64_t _ask_integer(const std::string& title, const std::string& prompt,
+                            std::int64_t initial_value = 0);
+  std::optional<std::size_t> _ask_choice(const std::string& title,
+                                         const std::vector<std::string>& options);
+  void _show_warning_modal(const QString& title, const QString& message);
+
+  // Every message box goes through here, so tests can answer it instead of a person.
+  void _show_message_box(MessageBoxKind kind, const QString& title, const QString& text);
+  std::function<void(MessageBoxKind, const QString&, const QString&)> message_box_hook;
+
+  // The field snapshot that a run takes when it starts.
+  runs::FieldSnapshot _take_snapshot() const;
+  // The layout choice: "simple" or "tamsa".
+  QString format_var() const;
+
+  // ---- Members named as the window's parts ----
+  std::unique_ptr<QWidget> root;
+  QLabel* status_label = nullptr;
+  QString status_var;
+  AppConfig config_data;
+  std::shared_ptr<LogQueue> log_queue;
+  QLineEdit* host_var = nullptr;
+  QLineEdit* port_var = nullptr;
+  QLineEdit* user_var = nullptr;
+  QLineEdit* pass_var = nullptr;
+  QLineEdit* importexport_var = nullptr;
+  QLineEdit* excel_path = nullptr;
+  QRadioButton* format_simple = nullptr;
+  QRadioButton* format_tamsa = nullptr;
+  QPushButton* btn_load_match = nullptr;
+  QPushButton* btn_import = nullptr;
+  QPushButton* btn_create_groups = nullptr;
+  QTreeWidget* tree = nullptr;
+  QPlainTextEdit* log_text = nullptr;
+  QPointer<QDialog> processing_modal;
+
+  const std::filesystem::path& user_folder() const { return user_folder_; }
+
+ private:
+  void _build_ui();
+  QLineEdit* _labeled_entry(QWidget* parent, QGridLayout* grid, const QString& label, int row,
+                            int col, QChar show = QChar(), int width = 20, int colspan = 1);
+  void _set_status(const QString& text);
+  void _start_run(void (*run)(runs::RunHost&, const runs::FieldSnapshot&));
+  // Hands fn to the UI thread; it runs there later, in posting order.
+  void post(std::function<void()> fn);
+  // Fails loudly where a blocking post is attempted on the UI thread.
+  void require_run_thread(const char* what) const;
+
+  double time_scale_;
+  std::unique_ptr<CredentialStore> credential_store_;
+  std::filesystem::path user_folder_;
+  runs::WorkingData working_;
+  std::unique_ptr<TextRedirector> redirector_;
+  std::unique_ptr<StdoutToLog> stdout_to_log_;
+  QButtonGroup* format_group_ = nullptr;
+  QTimer* poll_timer_ = nullptr;
+};
+
+}  // namespace plexaro::app

@@ -1,0 +1,198 @@
+// The busy state, posting to the UI thread, the RunHost face and the secondary windows.
+#include <QDialog>
+#include <QLayout>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <QLineEdit>
+#include <QLabel>
+
+#include <future>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "app/dialogs.h"
+#include "app/ma2_gui_app.h"
+#include "app/ui_helpers.h"
+#include "app/window_geometry.h"
+
+namespace plexaro::app {
+
+namespace {
+constexpr const char* kCancelText =
+    "⚠ キャンセルされました(バックグラウンド処理が残っている場合があります)";
+}
+
+void MA2GuiApp::post(std::function<void()> fn) {
+  // Queued calls to one receiver run in posting order, whichever thread posted them.
+  QMetaObject::invokeMethod(
+      this,
+      [fn = std::move(fn)] {
+        try {
+          fn();
+        } catch (const std::exception& e) {
+          std::cerr << "plexaro: a posted call failed: " << e.what() << '\n';
+        } catch (...) {
+          std::cerr << "plexaro: a posted call failed\n";
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void MA2GuiApp::require_run_thread(const char* what) const {
+  if (QThread::currentThread() != thread()) return;
+  // The UI thread would wait for an answer that only it can produce.
+#ifndef QT_NO_DEBUG
+  qFatal("%s is a blocking post and must not be called on the UI thread", what);
+#else
+  throw std::logic_error(std::string(what) + " must not be called on the UI thread");
+#endif
+}
+
+void MA2GuiApp::_set_status(const QString& text) {
+  status_var = text;
+  status_label->setText(text);
+}
+
+void MA2GuiApp::_set_busy(bool is_busy, const QString& message) {
+  for (QPushButton* b : {btn_load_match, btn_import, btn_create_groups}) b->setEnabled(!is_busy);
+  _set_status(message);
+  if (is_busy) {
+    _show_processing_modal(message);
+  } else {
+    _hide_processing_modal();
+  }
+}
+
+void MA2GuiApp::_show_processing_modal(const QString& message) {
+  _hide_processing_modal();
+  QDialog* window = build_processing_window(root.get(), message, [this] { _cancel_processing_modal(); });
+  processing_modal = window;
+  _center_window(window, 320, 150);
+  window->setFixedSize(window->size());
+  // No input grab: the main window stays usable while a run works.
+  window->setWindowModality(Qt::NonModal);
+  window->show();
+}
+
+void MA2GuiApp::_hide_processing_modal() {
+  if (processing_modal.isNull()) {
+    processing_modal = nullptr;
+    return;
+  }
+  QDialog* window = processing_modal.data();
+  processing_modal = nullptr;
+  window->close();  // deletes it (WA_DeleteOnClose)
+}
+
+void MA2GuiApp::_cancel_processing_modal() {
+  _hide_processing_modal();
+  for (QPushButton* b : {btn_load_match, btn_import, btn_create_groups}) b->setEnabled(true);
+  _set_status(QString::fromUtf8(kCancelText));
+}
+
+void MA2GuiApp::_center_window(QWidget* win, int width, int height) {
+  if (root->layout()) root->layout()->activate();
+  if (win->layout()) win->layout()->activate();
+  const QRect main = root->geometry();
+  const QSize natural = win->sizeHint();
+  const Geometry g = centered_geometry({main.x(), main.y(), main.width(), main.height()}, width,
+                                       height, natural.width(), natural.height());
+  win->resize(g.width, g.height);
+  win->move(g.x, g.y);
+}
+
+// ---- Posted calls of the RunHost face ----
+
+void MA2GuiApp::set_busy(bool is_busy, const std::string& message) {
+  post([this, is_busy, text = qs(message)] { _set_busy(is_busy, text); });
+}
+
+void MA2GuiApp::refresh_tree_counts() {
+  post([this] { _refresh_tree_counts(); });
+}
+
+void MA2GuiApp::update_tree_match(const std::string& type_name, const std::string& match_text) {
+  post([this, type_name, match_text] { _update_tree_match(type_name, match_text); });
+}
+
+void MA2GuiApp::set_importexport_dir(const std::string& folder) {
+  post([this, text = qs(folder)] { importexport_var->setText(text); });
+}
+
+void MA2GuiApp::show_warning(const std::string& title, const std::string& message) {
+  post([this, t = qs(title), m = qs(message)] { _show_warning_modal(t, m); });
+}
+
+std::vector<std::string> MA2GuiApp::tree_type_names() {
+  require_run_thread("tree_type_names");
+  auto result = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> future = result->get_future();
+  post([this, result] {
+    std::vector<std::string> keys;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      keys.push_back(u8(tree->topLevelItem(i)->data(0, Qt::UserRole).toString()));
+    }
+    result->set_value(std::move(keys));
+  });
+  return future.get();
+}
+
+std::int64_t MA2GuiApp::ask_integer(const std::string& title, const std::string& prompt,
+                                    std::int64_t initial_value) {
+  return _ask_integer(title, prompt, initial_value);
+}
+
+std::optional<std::size_t> MA2GuiApp::ask_choice(const std::string& question,
+                                                 const std::vector<std::string>& options) {
+  return _ask_choice(question, options);
+}
+
+// ---- Dialogs ----
+
+std::int64_t MA2GuiApp::_ask_integer(const std::string& title, const std::string& prompt,
+                                     std::int64_t initial_value) {
+  require_run_thread("_ask_integer");
+  auto result = std::make_shared<std::promise<std::int64_t>>();
+  std::future<std::int64_t> future = result->get_future();
+  post([this, result, title = qs(title), prompt = qs(prompt), initial_value] {
+    QDialog* dialog = build_integer_dialog(root.get(), title, prompt, initial_value,
+                                           [result](std::int64_t value) { result->set_value(value); });
+    _center_window(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->activateWindow();
+  });
+  return future.get();
+}
+
+std::optional<std::size_t> MA2GuiApp::_ask_choice(const std::string& title,
+                                                  const std::vector<std::string>& options) {
+  require_run_thread("_ask_choice");
+  auto result = std::make_shared<std::promise<std::optional<std::size_t>>>();
+  auto future = result->get_future();
+  QStringList shown;
+  for (const auto& option : options) shown.push_back(qs(option));
+  post([this, result, question = qs(title), shown] {
+    QDialog* dialog = build_choice_dialog(
+        root.get(), question, shown,
+        [result](std::optional<std::size_t> choice) { result->set_value(choice); });
+    _center_window(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->activateWindow();
+  });
+  return future.get();
+}
+
+void MA2GuiApp::_show_warning_modal(const QString& title, const QString& message) {
+  QDialog* window = build_warning_window(root.get(), title, message);
+  _center_window(window);
+  window->setFixedSize(window->size());
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+}
+
+}  // namespace plexaro::app

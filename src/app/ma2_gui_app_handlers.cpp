@@ -1,0 +1,165 @@
+// The button handlers, the result table and the settings save.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "app/ma2_gui_app.h"
+#include "app/ui_helpers.h"
+#include "runs/runs.h"
+#include "text/text.h"
+
+namespace plexaro::app {
+namespace fs = std::filesystem;
+
+namespace {
+const QString kErrorTitle = QStringLiteral("エラー");
+}
+
+void MA2GuiApp::_show_message_box(MessageBoxKind kind, const QString& title, const QString& text) {
+  if (message_box_hook) {
+    message_box_hook(kind, title, text);
+    return;
+  }
+  if (kind == MessageBoxKind::error) {
+    QMessageBox::critical(root.get(), title, text);
+  } else {
+    QMessageBox::information(root.get(), title, text);
+  }
+}
+
+void MA2GuiApp::_start_run(void (*run)(runs::RunHost&, const runs::FieldSnapshot&)) {
+  // The thread is never joined: the process ends without waiting for it.
+  std::thread([this, run, snapshot = _take_snapshot()] {
+    try {
+      run(*this, snapshot);
+    } catch (const std::exception& e) {
+      std::cerr << "plexaro: a run ended with an unexpected error: " << e.what() << '\n';
+    } catch (...) {
+      std::cerr << "plexaro: a run ended with an unexpected error\n";
+    }
+  }).detach();
+}
+
+void MA2GuiApp::_on_auto_detect_dir() { _start_run(&runs::auto_detect_dir_worker); }
+
+void MA2GuiApp::_on_load_and_match() {
+  const QString path = excel_path->text();
+  std::error_code ec;
+  if (path.isEmpty() || !fs::exists(to_path(path), ec)) {
+    _show_message_box(MessageBoxKind::error, kErrorTitle,
+                      QStringLiteral("有効なExcelファイルを選択してください。"));
+    return;
+  }
+  _start_run(&runs::load_and_match_worker);
+}
+
+void MA2GuiApp::_on_import() {
+  if (working_.type_matches().empty()) {
+    _show_message_box(MessageBoxKind::error, kErrorTitle,
+                      QStringLiteral("先にMA突き合わせを行ってください。"));
+    return;
+  }
+  _start_run(&runs::import_worker);
+}
+
+void MA2GuiApp::_on_create_groups() {
+  if (working_.records().empty()) {
+    _show_message_box(MessageBoxKind::error, kErrorTitle,
+                      QStringLiteral("先にExcel読み込み・Importを行ってください。"));
+    return;
+  }
+  _start_run(&runs::create_groups_worker);
+}
+
+void MA2GuiApp::_browse_file() {
+  const QString chosen = QFileDialog::getOpenFileName(root.get(), QString(), QString(),
+                                                      QStringLiteral("Excel files (*.xlsx *.xls)"));
+  if (!chosen.isEmpty()) excel_path->setText(chosen);
+}
+
+void MA2GuiApp::_browse_importexport_dir() {
+  const QString chosen = QFileDialog::getExistingDirectory(root.get());
+  if (!chosen.isEmpty()) importexport_var->setText(chosen);
+}
+
+void MA2GuiApp::_refresh_tree_counts() {
+  const QColor warning_colour("#c00000");
+  tree->clear();
+  auto [records, warnings] = working_.records_and_warnings();
+  for (const runs::TreeRow& row : runs::tree_rows(records, warnings)) {
+    auto* item = new QTreeWidgetItem(tree, QStringList{qs(row.label), qs(row.ch), qs(row.count),
+                                                       qs(row.match)});
+    item->setData(0, Qt::UserRole, qs(row.key));
+    item->setTextAlignment(1, Qt::AlignCenter);
+    item->setTextAlignment(2, Qt::AlignCenter);
+    if (row.warning) {
+      for (int c = 0; c < 4; ++c) item->setForeground(c, warning_colour);
+    }
+  }
+}
+
+void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::string& match_text) {
+  const QString key = qs(type_name);
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).toString() != key) continue;
+    item->setText(3, qs(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
+    return;
+  }
+}
+
+void MA2GuiApp::_save_config() {
+  // 1. The port; a text that is no whole number stops the save without a word.
+  const std::string port_text = u8(port_var->text());
+  std::int64_t port = kDefaultPort;
+  if (!port_text.empty()) {
+    std::optional<std::int64_t> parsed = text::parse_whole_number(port_text);
+    if (!parsed) return;
+    port = *parsed;
+  }
+
+  // 2. The new settings, texts exactly as typed.
+  AppConfig config;
+  config.host = u8(host_var->text());
+  config.port = port;
+  config.username = u8(user_var->text());
+  config.password = u8(pass_var->text());
+  config.importexport_dir = u8(importexport_var->text());
+  config_data = config;
+
+  // 3. The password goes to the credential store only; where that fails it is not kept at all.
+  QStringList problems;
+  try {
+    credential_store_->write_password(config.password);
+  } catch (const std::exception& e) {
+    problems.push_back(QStringLiteral("パスワードを資格情報ストアに保存できませんでした: %1\n"
+                                      "パスワードは平文では保存しません。")
+                           .arg(qs(e.what())));
+  }
+
+  // 4. config.json, without the password.
+  try {
+    save_app_config(user_folder_, config);
+  } catch (const std::exception& e) {
+    problems.push_back(QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
+                           .arg(qs(path_text(config_file(user_folder_))), qs(e.what())));
+  }
+
+  if (!problems.isEmpty()) {
+    if (problems.size() == 1 && problems.front().startsWith(QStringLiteral("パスワード"))) {
+      problems.push_back(QStringLiteral("その他の接続設定は保存しました。"));
+    }
+    _show_message_box(MessageBoxKind::error, kErrorTitle, problems.join(QStringLiteral("\n\n")));
+    return;
+  }
+  // 5.
+  _show_message_box(MessageBoxKind::information, QStringLiteral("保存完了"),
+                    QStringLiteral("接続設定を保存しました。"));
+}
+
+}  // namespace plexaro::app

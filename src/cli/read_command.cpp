@@ -1,0 +1,157 @@
+// plexaro-tool read: reads an address-list workbook the way the load run does and prints the
+// records as JSON lines, or the load run's summary lines.
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "addresslist/address_list.h"
+#include "cli/command_registry.h"
+#include "text/text.h"
+
+namespace plexaro::cli {
+namespace {
+
+namespace al = plexaro::addresslist;
+
+const char* const kHelp =
+    "usage: plexaro-tool read --layout tamsa [--summary] [--resolve] FILE\n"
+    "       plexaro-tool read --layout simple --header-row N --name COL --id COL\n"
+    "                         --universe COL --address COL [--position COL]\n"
+    "                         [--summary] [--resolve] FILE\n"
+    "\n"
+    "Reads an address-list workbook (.xlsx) and prints one JSON object per fixture and line,\n"
+    "with the fields fixture_name_raw, type_name, channel_count, fixture_id, universe,\n"
+    "address and position.\n"
+    "\n"
+    "  --layout tamsa    the universe-block sheet \"512オーバーでセルの色変わる条件書式\"\n"
+    "  --layout simple   the first sheet as a table; the column options name columns by the\n"
+    "                    labels of row N (counted from 0): a header text as it stands,\n"
+    "                    \"Unnamed: K\" for an empty header cell in column K (from 0), \"TEXT.1\"\n"
+    "                    for the second column headed TEXT\n"
+    "  --summary         print the record count and the count per fixture type instead\n"
+    "  --resolve         reconcile the fixture IDs first; its log lines go to standard error\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the workbook cannot be read, 2 for a usage error.\n";
+
+struct Options {
+  std::string layout;
+  std::optional<std::int64_t> header_row;
+  al::ColumnMapping mapping;
+  bool summary = false;
+  bool resolve = false;
+  std::string file;
+};
+
+// nullopt after writing the usage error to err.
+std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err) {
+  Options o;
+  std::map<std::string, std::optional<std::string>*> columns = {
+      {"--name", &o.mapping.fixture_name},
+      {"--id", &o.mapping.fixture_id},
+      {"--universe", &o.mapping.universe},
+      {"--address", &o.mapping.address},
+      {"--position", &o.mapping.position}};
+  const auto fail = [&](const std::string& message) {
+    err << "plexaro-tool read: " << message << "\n" << kHelp;
+    return std::nullopt;
+  };
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--summary") {
+      o.summary = true;
+    } else if (arg == "--resolve") {
+      o.resolve = true;
+    } else if (arg == "--layout" || arg == "--header-row" || columns.count(arg) != 0) {
+      if (i + 1 >= args.size()) return fail(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--layout") {
+        o.layout = value;
+      } else if (arg == "--header-row") {
+        o.header_row = text::parse_whole_number(value);
+        if (!o.header_row) return fail("--header-row needs a whole number: " + value);
+      } else {
+        *columns.at(arg) = value;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      return fail("unknown option " + arg);
+    } else {
+      files.push_back(arg == "--" && i + 1 < args.size() ? args[++i] : arg);
+    }
+  }
+  if (o.layout != "tamsa" && o.layout != "simple") return fail("--layout must be tamsa or simple");
+  if (files.size() != 1) return fail("exactly one FILE is needed");
+  if (o.layout == "simple" && !o.header_row) return fail("--layout simple needs --header-row");
+  o.file = files.front();
+  return o;
+}
+
+nlohmann::ordered_json to_json(const al::AddressRecord& r) {
+  nlohmann::ordered_json j;
+  j["fixture_name_raw"] = r.fixture_name_raw;
+  j["type_name"] = r.type_name;
+  j["channel_count"] = r.channel_count ? nlohmann::ordered_json(*r.channel_count) : nullptr;
+  j["fixture_id"] = r.fixture_id;
+  j["universe"] = r.universe;
+  j["address"] = r.address;
+  j["position"] = r.position;
+  return j;
+}
+
+void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& out) {
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  std::map<std::string, std::size_t> index;
+  for (const auto& r : records) {
+    const auto [it, added] = index.emplace(r.type_name, counts.size());
+    if (added) counts.emplace_back(r.type_name, 0);
+    ++counts[it->second].second;
+  }
+  out << "合計 " << records.size() << " 件のFixtureを読み取りました。\n";
+  out << "==== 機材種類ごとの台数 ====\n";
+  for (const auto& [type, count] : counts) out << type << ": " << count << "台\n";
+}
+
+int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& out,
+             std::ostream& err) {
+  const auto options = parse(args, err);
+  if (!options) return 2;
+  std::vector<al::AddressRecord> records;
+  try {
+    if (options->layout == "tamsa") {
+      records = al::read_address_list_tamsa(options->file).records;
+    } else {
+      const std::string sheet = al::first_sheet_name(options->file);
+      records = al::read_address_list_simple(options->file, sheet, *options->header_row,
+                                             options->mapping);
+    }
+  } catch (const std::exception& e) {
+    err << e.what() << "\n";
+    return 1;
+  }
+  if (options->resolve) {
+    records = al::resolve_fixture_ids(std::move(records), [&](const std::string& line) {
+                err << line << "\n";
+              }).first;
+  }
+  if (options->summary) {
+    print_summary(records, out);
+  } else {
+    for (const auto& r : records) {
+      out << to_json(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+          << "\n";
+    }
+  }
+  out.flush();
+  return 0;
+}
+
+const CommandRegistrar kRegistrar(
+    "read",
+    Command{"read an address-list workbook and print its fixtures as JSON lines", kHelp, run_read});
+
+}  // namespace
+}  // namespace plexaro::cli

@@ -1,0 +1,191 @@
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "console/connection_impl.h"
+#include "console/console.h"
+#include "text/text.h"
+
+namespace plexaro::console {
+
+namespace {
+
+std::chrono::nanoseconds scaled(double seconds, double scale) {
+  const double s = seconds * scale;
+  if (!(s > 0.0)) return std::chrono::nanoseconds::zero();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
+}
+
+// Runs one asynchronous operation on the connection's own io_context until it completes or the
+// limit passes. On the limit the socket's pending operations are cancelled and the outcome is
+// timed_out, unless the operation completed in the same instant, in which case its real result
+// stands (so no received bytes are dropped).
+template <typename Start>
+std::pair<std::error_code, std::size_t> run_bounded(ConsoleConnection::Impl& impl,
+                                                    std::chrono::nanoseconds limit,
+                                                    Start&& start) {
+  std::optional<std::error_code> outcome;
+  std::size_t transferred = 0;
+  impl.io.restart();
+  start([&](const std::error_code& ec, std::size_t n) {
+    outcome = ec;
+    transferred = n;
+  });
+  impl.io.run_for(limit);
+  if (!outcome) {
+    std::error_code ignored;
+    impl.socket.cancel(ignored);
+    impl.io.restart();
+    impl.io.run();
+  }
+  if (!outcome || *outcome == asio::error::operation_aborted) {
+    return {make_error_code(asio::error::timed_out), transferred};
+  }
+  return {*outcome, transferred};
+}
+
+bool holds_line_break(const std::string& s) {
+  return s.find('\r') != std::string::npos || s.find('\n') != std::string::npos;
+}
+
+// Tries each resolved address in the order given, each bounded by the connect timeout.
+std::unique_ptr<ConsoleConnection::Impl> open_socket(const std::string& host, std::int64_t port,
+                                                    double time_scale) {
+  auto impl = std::make_unique<ConsoleConnection::Impl>();
+  impl->time_scale = time_scale;
+  if (port < 0 || port > 65535) throw MA2ConnectionError(kConnectFailedMessage);
+
+  asio::ip::tcp::resolver resolver(impl->io);
+  std::error_code ec;
+  const auto results = resolver.resolve(host, std::to_string(port),
+                                        asio::ip::resolver_base::numeric_service, ec);
+  if (ec) throw MA2ConnectionError(kConnectFailedMessage);
+
+  for (const auto& entry : results) {
+    const auto endpoint = entry.endpoint();
+    std::error_code open_ec;
+    impl->socket.open(endpoint.protocol(), open_ec);
+    if (open_ec) continue;
+    const auto [connect_ec, unused] =
+        run_bounded(*impl, scaled(pacing::kConnectTimeout, time_scale), [&](auto done) {
+          impl->socket.async_connect(endpoint,
+                                     [done](const std::error_code& e) mutable { done(e, 0); });
+        });
+    if (!connect_ec) {
+      impl->open = true;
+      impl->timeout = pacing::kConnectTimeout;
+      std::error_code ignored;
+      impl->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+      return impl;
+    }
+    std::error_code ignored;
+    impl->socket.close(ignored);
+  }
+  throw MA2ConnectionError(kConnectFailedMessage);
+}
+
+ConsoleConnection::Impl& open_impl(ConsoleConnection& conn) {
+  auto& impl = conn.impl();
+  if (!impl.open) throw std::logic_error("the console connection is already closed");
+  return impl;
+}
+
+}  // namespace
+
+ConsoleConnection::ConsoleConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ConsoleConnection::ConsoleConnection(ConsoleConnection&&) noexcept = default;
+
+ConsoleConnection& ConsoleConnection::operator=(ConsoleConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+ConsoleConnection::~ConsoleConnection() { close(); }
+
+double ConsoleConnection::time_scale() const { return impl_ ? impl_->time_scale : 1.0; }
+
+double ConsoleConnection::current_timeout() const {
+  return impl_ ? impl_->timeout : pacing::kConnectTimeout;
+}
+
+void ConsoleConnection::close() {
+  if (!impl_ || !impl_->open) return;
+  impl_->open = false;
+  std::error_code ignored;
+  impl_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  impl_->socket.close(ignored);
+}
+
+bool ConsoleConnection::is_open() const { return impl_ && impl_->open; }
+
+ConsoleConnection::Impl& ConsoleConnection::impl() {
+  if (!impl_) throw std::logic_error("the console connection was moved away");
+  return *impl_;
+}
+
+ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t port,
+                                        const std::string& username,
+                                        const std::string& password, double time_scale) {
+  if (holds_line_break(username) || holds_line_break(password)) {
+    throw std::invalid_argument(kCredentialLineBreakMessage);
+  }
+  if (!(time_scale >= 0.0)) throw std::invalid_argument("time scale must not be negative");
+
+  ConsoleConnection conn(open_socket(host, port, time_scale));
+  recv_all(conn, pacing::kGreetingWait);
+  // Never logged: the line carries the password.
+  send_line(conn, "Login " + username + " " + password);
+  pause(conn, pacing::kLoginPause);
+  recv_all(conn, pacing::kLoginWait);
+  return conn;
+}
+
+void send_line(ConsoleConnection& conn, std::string_view text) {
+  auto& impl = open_impl(conn);
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  bytes.append(text);
+  bytes.append("\r\n");
+  const auto [ec, sent] =
+      run_bounded(impl, scaled(impl.timeout, impl.time_scale), [&](auto done) {
+        asio::async_write(impl.socket, asio::buffer(bytes), std::move(done));
+      });
+  (void)sent;
+  if (ec) throw std::system_error(ec);
+}
+
+std::string recv_all(ConsoleConnection& conn, double wait_sec) {
+  auto& impl = open_impl(conn);
+  impl.timeout = wait_sec;
+  const auto limit = scaled(wait_sec, impl.time_scale);
+  std::string raw;
+  std::array<char, 4096> buffer{};
+  while (!impl.ended) {
+    const auto [ec, received] = run_bounded(impl, limit, [&](auto done) {
+      impl.socket.async_read_some(asio::buffer(buffer), std::move(done));
+    });
+    raw.append(buffer.data(), received);
+    if (!ec) continue;
+    if (ec == asio::error::eof) {
+      impl.ended = true;
+      break;
+    }
+    if (ec == asio::error::timed_out) break;
+    throw std::system_error(ec);
+  }
+  // Decoded once, after joining, so a character split across receives stays whole.
+  return text::to_utf8(text::to_u32(raw));
+}
+
+void pause(const ConsoleConnection& conn, double seconds) {
+  std::this_thread::sleep_for(scaled(seconds, conn.time_scale()));
+}
+
+}  // namespace plexaro::console

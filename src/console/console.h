@@ -1,0 +1,129 @@
+// The console link: one logged-in connection per conversation, the listings read over it and
+// the import-folder detection.
+//
+// Thread rules: a ConsoleConnection belongs to the one thread that opened it (a run's background
+// thread) and is never shared. The parsers and the path helpers are pure and may be called from
+// any thread. Every conversation below blocks its caller for its fixed pauses and waits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/fixture_type_entry.h"
+
+namespace plexaro::console {
+
+// The console cannot be reached, or did not give an answer that a conversation needs.
+// Its message is what the runs show to the user.
+class MA2ConnectionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kConnectFailedMessage =
+    "MA2onPCに接続できません。以下を確認してください:\n"
+    "・MA2onPCが起動しているか\n"
+    "・Setup > Console > Global Settings > Telnet が 'Login Enabled' になっているか\n"
+    "・IPアドレス/ポート番号が正しいか(画面上部の接続設定)";
+
+inline constexpr const char* kNoInternalDriveMessage =
+    "MA2から 'Internal' ドライブの情報を取得できませんでした。\n"
+    "手動で importexport フォルダを指定してください。";
+
+// Raised (as std::invalid_argument) before connecting when a credential would break the login
+// line apart and smuggle further command lines onto the console.
+inline constexpr const char* kCredentialLineBreakMessage =
+    "ユーザー名またはパスワードに改行を含めることはできません。";
+
+// Every pause and quiet wait of the conversations, in seconds at time scale 1.0. The console is
+// paced by time alone: no reply is parsed to decide when it is complete.
+namespace pacing {
+constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5,
+                 kLoginWait = 2.0, kListPause = 1.0, kListWait = 2.0,
+                 kDetectEditSetupPause = 0.5, kDetectEditSetupWait = 1.5,
+                 kDetectSelectDrivePause = 1.0, kDetectSelectDriveWait = 2.0,
+                 kDetectRootPause = 0.5, kDetectRootWait = 1.5, kImportStepPause = 1.0,
+                 kImportStepWait = 2.0, kImportRootPause = 0.5, kImportRootWait = 2.0,
+                 kGroupSelectPause = 0.5, kGroupSelectWait = 1.5, kGroupStorePause = 0.5,
+                 kGroupStoreWait = 1.5, kDefaultRecvWait = 1.5;
+}  // namespace pacing
+
+// An open TCP stream to the console's command line. Move-only; the socket is closed exactly
+// once, by close() or by the destructor, whichever comes first.
+class ConsoleConnection {
+ public:
+  struct Impl;
+
+  explicit ConsoleConnection(std::unique_ptr<Impl> impl);
+  ConsoleConnection(ConsoleConnection&&) noexcept;
+  ConsoleConnection& operator=(ConsoleConnection&&) noexcept;
+  ConsoleConnection(const ConsoleConnection&) = delete;
+  ConsoleConnection& operator=(const ConsoleConnection&) = delete;
+  ~ConsoleConnection();
+
+  // The factor applied to every pause, wait and timeout on this connection (1.0 in the program).
+  double time_scale() const;
+  // The timeout of every send and receive, in seconds as given (before scaling): the connect
+  // timeout right after opening, then the wait of the most recent read until quiet.
+  double current_timeout() const;
+  void close();
+  bool is_open() const;
+
+  Impl& impl();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens the connection (each resolved address in turn, at most kConnectTimeout each), reads
+// the greeting, sends "Login {username} {password}", pauses and reads the reply. Whether the
+// login was accepted is not examined. MA2ConnectionError (kConnectFailedMessage) when no
+// address accepts; std::invalid_argument for a credential holding CR or LF; other socket
+// errors pass through as std::system_error.
+ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t port,
+                                        const std::string& username,
+                                        const std::string& password, double time_scale = 1.0);
+
+// Sends text + CR LF as UTF-8. The whole send is bounded by the current timeout; running out
+// throws std::system_error (timed_out).
+void send_line(ConsoleConnection& conn, std::string_view text);
+
+// Reads until the console has been quiet for wait_sec (scaled by conn.time_scale()) or the
+// stream ends, then decodes everything once as UTF-8, U+FFFD for each invalid sequence.
+std::string recv_all(ConsoleConnection& conn, double wait_sec = pacing::kDefaultRecvWait);
+
+// Blocks for seconds * conn.time_scale().
+void pause(const ConsoleConnection& conn, double seconds);
+
+// The reply of "List FixtureType" as entries, in listing order. Never fails.
+std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply);
+// The group numbers that the reply of "List Group" shows as used.
+std::set<std::int64_t> parse_group_numbers(std::string_view reply);
+
+std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std::int64_t port,
+                                                    const std::string& username,
+                                                    const std::string& password,
+                                                    double time_scale = 1.0);
+std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::int64_t port,
+                                                const std::string& username,
+                                                const std::string& password,
+                                                double time_scale = 1.0);
+
+// The path of the first Internal drive entry (name='Internal', white space, path='...') in a
+// SelectDrive reply; entries with an empty path do not count.
+std::optional<std::string> find_internal_drive_path(std::string_view reply);
+// The console's importexport folder as a Windows path, derived from its internal drive path.
+std::string derive_importexport_dir(std::string_view drive_path);
+// Asks the console for its internal drive and derives the importexport folder from it.
+// MA2ConnectionError (kNoInternalDriveMessage) when the reply names no Internal drive.
+std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
+                                   const std::string& username, const std::string& password,
+                                   double time_scale = 1.0);
+
+}  // namespace plexaro::console

@@ -1,0 +1,76 @@
+#include <string>
+
+#include "console/console.h"
+#include "console/line_cutting.h"
+#include "text/text.h"
+
+namespace plexaro::console {
+
+namespace {
+
+// The entry at pos, if one starts there: name='Internal', white space (line breaks included),
+// path=' and a non-empty path up to the closing quote.
+std::optional<std::u32string_view> internal_entry_at(std::u32string_view s, std::size_t pos) {
+  constexpr std::u32string_view name = U"name='Internal'";
+  constexpr std::u32string_view path = U"path='";
+  if (s.substr(pos, name.size()) != name) return std::nullopt;
+  pos += name.size();
+  if (!detail::skip_white_space(s, pos)) return std::nullopt;
+  if (s.substr(pos, path.size()) != path) return std::nullopt;
+  pos += path.size();
+  const std::size_t close = s.find(U'\'', pos);
+  if (close == std::u32string_view::npos || close == pos) return std::nullopt;
+  return s.substr(pos, close - pos);
+}
+
+}  // namespace
+
+std::optional<std::string> find_internal_drive_path(std::string_view reply) {
+  const std::u32string wide = text::to_u32(reply);
+  const std::u32string_view s = wide;
+  for (std::size_t pos = s.find(U"name='"); pos != std::u32string_view::npos;
+       pos = s.find(U"name='", pos + 1)) {
+    if (const auto path = internal_entry_at(s, pos)) return text::to_utf8(*path);
+  }
+  return std::nullopt;
+}
+
+std::string derive_importexport_dir(std::string_view drive_path) {
+  constexpr std::string_view shows = "/shows";
+  std::string folder;
+  if (drive_path.size() >= shows.size() &&
+      drive_path.substr(drive_path.size() - shows.size()) == shows) {
+    folder = std::string(drive_path.substr(0, drive_path.size() - shows.size())) + "/importexport";
+  } else {
+    while (!drive_path.empty() && drive_path.back() == '/') drive_path.remove_suffix(1);
+    folder = std::string(drive_path) + "/../importexport";
+  }
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  return folder;
+}
+
+std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
+                                   const std::string& username, const std::string& password,
+                                   double time_scale) {
+  auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
+  send_line(conn, "CD EditSetup");
+  pause(conn, pacing::kDetectEditSetupPause);
+  recv_all(conn, pacing::kDetectEditSetupWait);
+
+  send_line(conn, "SelectDrive");
+  pause(conn, pacing::kDetectSelectDrivePause);
+  const std::string drives = recv_all(conn, pacing::kDetectSelectDriveWait);
+
+  send_line(conn, "CD Root");
+  pause(conn, pacing::kDetectRootPause);
+  recv_all(conn, pacing::kDetectRootWait);
+  conn.close();
+
+  const auto drive_path = find_internal_drive_path(drives);
+  if (!drive_path) throw MA2ConnectionError(kNoInternalDriveMessage);
+  return derive_importexport_dir(*drive_path);
+}
+
+}  // namespace plexaro::console

@@ -1,0 +1,72 @@
+#include "console/line_cutting.h"
+
+#include <limits>
+
+#include "text/text.h"
+
+namespace plexaro::console::detail {
+
+namespace {
+
+bool is_line_break(char32_t c) {
+  switch (c) {
+    case U'\n':
+    case U'\r':
+    case 0x0B:
+    case 0x0C:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::u32string_view> cut_lines(std::u32string_view text) {
+  std::vector<std::u32string_view> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_line_break(text[i])) {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+    ++i;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool skip_white_space(std::u32string_view s, std::size_t& pos) {
+  const std::size_t from = pos;
+  while (pos < s.size() && text::is_white_space(s[pos])) ++pos;
+  return pos > from;
+}
+
+std::optional<std::int64_t> read_digits(std::u32string_view s, std::size_t& pos) {
+  std::size_t i = pos;
+  std::int64_t value = 0;
+  bool overflow = false;
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  while (i < s.size()) {
+    const auto digit = text::decimal_digit_value(s[i]);
+    if (!digit) break;
+    if (value > (max - *digit) / 10) overflow = true;
+    if (!overflow) value = value * 10 + *digit;
+    ++i;
+  }
+  if (i == pos || overflow) return std::nullopt;
+  pos = i;
+  return value;
+}
+
+}  // namespace plexaro::console::detail

@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "patch/patch.h"
+
+namespace plexaro::patch {
+
+std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressRecord>& records) {
+  struct Type {
+    std::string_view name;
+    std::vector<const addresslist::AddressRecord*> records;
+  };
+  std::vector<Type> types;
+  std::unordered_map<std::string_view, std::size_t> type_of;
+  for (const auto& record : records) {
+    auto [found, added] = type_of.try_emplace(record.type_name, types.size());
+    if (added) types.push_back(Type{record.type_name, {}});
+    types[found->second].records.push_back(&record);
+  }
+
+  std::vector<PlannedGroup> plan;
+  for (const auto& type : types) {
+    PlannedGroup type_group{std::string(type.name), {}};
+    std::vector<PlannedGroup> by_position;
+    std::unordered_map<std::string_view, std::size_t> position_of;
+    for (const auto* record : type.records) {
+      type_group.fixture_ids.push_back(record->fixture_id);
+      if (record->position.empty()) continue;
+      auto [found, added] = position_of.try_emplace(record->position, by_position.size());
+      if (added) by_position.push_back(PlannedGroup{record->position, {}});
+      by_position[found->second].fixture_ids.push_back(record->fixture_id);
+    }
+    const std::size_t all_count = type_group.fixture_ids.size();
+    plan.push_back(std::move(type_group));
+    for (auto& group : by_position) {
+      // A position that holds every fixture of the type would repeat the type group.
+      if (group.fixture_ids.size() == all_count) continue;
+      group.name = std::string(type.name) + " - " + group.name;
+      plan.push_back(std::move(group));
+    }
+  }
+  return plan;
+}
+
+std::int64_t allocate(std::set<std::int64_t>& used_numbers, std::int64_t start) {
+  std::int64_t number = start;
+  while (used_numbers.contains(number)) ++number;
+  used_numbers.insert(number);
+  return number;
+}
+
+std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_ids) {
+  if (fixture_ids.empty()) {
+    throw std::invalid_argument("build_fixture_selection_command: no fixture IDs");
+  }
+  std::sort(fixture_ids.begin(), fixture_ids.end());
+  std::string command = "Fixture ";
+  std::size_t first = 0;
+  while (first < fixture_ids.size()) {
+    // A repeated ID is not the last ID plus 1, so it opens a run of its own.
+    std::size_t last = first;
+    while (last + 1 < fixture_ids.size() &&
+           fixture_ids[last] != std::numeric_limits<std::int64_t>::max() &&
+           fixture_ids[last + 1] == fixture_ids[last] + 1) {
+      ++last;
+    }
+    if (first > 0) command += " + ";
+    command += std::to_string(fixture_ids[first]);
+    if (last > first) {
+      command += " Thru ";
+      command += std::to_string(fixture_ids[last]);
+    }
+    first = last + 1;
+  }
+  return command;
+}
+
+std::string build_store_command(std::int64_t number, std::string_view name) {
+  std::string cleaned;
+  cleaned.reserve(name.size());
+  for (char ch : name) {
+    if (ch != '"' && ch != '\r' && ch != '\n') cleaned += ch;
+  }
+  return "Store Group " + std::to_string(number) + " \"" + cleaned + "\" Please";
+}
+
+}  // namespace plexaro::patch

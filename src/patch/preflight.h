@@ -1,0 +1,123 @@
+// The patch check: what would go wrong on the console if these records were imported as they
+// stand. Channel clashes, addresses outside a universe, footprints running past channel 512,
+// repeated fixture IDs and unmatched types, plus how full each universe is.
+// check_patch is pure and keeps no state; any thread may call it on its own copy of the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addresslist/address_record.h"
+#include "console/fixture_type_entry.h"
+
+namespace plexaro::patch {
+
+inline constexpr std::int64_t kUniverseChannels = 512;
+
+enum class Severity { Error, Warning };
+
+enum class FindingKind {
+  Overlap,            // two fixtures share channels (error)
+  UniverseBelowOne,   // universe 0 or negative (error)
+  AddressOutOfRange,  // start address outside 1..512 (error)
+  SpanPast512,        // the footprint runs past channel 512 (error)
+  DuplicateId,        // one fixture ID carried by several fixtures (warning)
+  UnmatchedType,      // a type with no console fixture type (warning)
+  NoMatching,         // no matching was done at all: said once instead of once per type
+  OverlapsCut,        // more overlapping pairs than are listed one by one (error)
+};
+
+// Where a fixture's footprint came from.
+enum class FootprintSource {
+  Match,         // whole-number reading of the matched entry's DMXFootprint
+  ChannelCount,  // the record's channel count (no match, or a footprint that is no number)
+  Fallback,      // neither: one channel
+};
+
+// One fixture's place in its universe. footprint is never negative (a zero or negative count
+// takes no channel); last = address + footprint - 1, so last < address for an empty span.
+struct FixtureSpan {
+  std::size_t record_index = 0;  // position in the records as given
+  std::size_t type_index = 0;    // the type's position in order of first appearance
+  std::string name;              // fixture_name_raw
+  std::string type_name;
+  std::int64_t fixture_id = 0;
+  std::int64_t universe = 0;
+  std::int64_t address = 0;
+  std::int64_t footprint = 1;
+  FootprintSource source = FootprintSource::Fallback;
+  std::int64_t last = 0;
+
+  bool empty() const { return footprint == 0; }
+};
+
+struct Finding {
+  Severity severity = Severity::Error;
+  FindingKind kind = FindingKind::Overlap;
+  std::vector<std::size_t> fixtures;  // indexes into PreflightReport::spans
+  // The channels that an overlap shares, within the universe of its fixtures.
+  std::optional<std::int64_t> shared_first;
+  std::optional<std::int64_t> shared_last;
+  std::string type_name;  // for UnmatchedType and DuplicateId
+  std::string message;    // Japanese, names every fixture as 'name' (ID n, 2.001)
+};
+
+// Channels 1..512 of one universe that carries at least one fixture.
+struct UniverseSummary {
+  std::int64_t universe = 0;
+  std::int64_t fixtures = 0;
+  std::int64_t used = 0;  // channels 1..512 covered by at least one span
+  std::int64_t free = 0;  // 512 - used
+  std::int64_t largest_free_run = 0;
+  std::int64_t shared = 0;  // channels covered by two or more spans
+
+  bool operator==(const UniverseSummary&) const = default;
+};
+
+struct PreflightReport {
+  std::vector<FixtureSpan> spans;          // one per record, in record order
+  std::vector<std::string> type_names;     // in order of first appearance
+  std::vector<Finding> findings;           // errors first (by kind), then warnings
+  std::vector<UniverseSummary> universes;  // ascending universe number
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  std::size_t overlap_pairs = 0;  // every overlapping pair, also those past the listing cap
+};
+
+struct PreflightOptions {
+  // Overlapping pairs listed one by one; past this the rest are counted in one OverlapsCut
+  // finding, so a sheet that stacks thousands of fixtures on one address stays usable.
+  std::size_t max_overlap_findings = 10000;
+};
+
+PreflightReport check_patch(const std::vector<addresslist::AddressRecord>& records,
+                            const console::TypeMatches& type_matches,
+                            const addresslist::IdWarnings& id_warnings,
+                            const PreflightOptions& options = {});
+
+// "2.001": the universe, a dot, the address with at least three digits.
+std::string format_address(std::int64_t universe, std::int64_t address);
+// "'Spot 1' (ID 101, 2.001)"
+std::string describe_fixture(const FixtureSpan& span);
+// "エラー" / "警告"
+std::string severity_label(Severity severity);
+// A short Japanese name of the kind, as the findings table and the CSV show it.
+std::string kind_label(FindingKind kind);
+// "match" / "channel_count" / "fallback"
+std::string footprint_source_name(FootprintSource source);
+// The line above the findings: how many errors and warnings, or that none were found.
+std::string report_headline(const PreflightReport& report);
+
+// The fixtures column of a finding: each fixture as 'name' (ID n), joined by " / ".
+std::string finding_fixtures_text(const PreflightReport& report, const Finding& finding);
+// The addresses column: each fixture's span as 2.001-2.016, joined by " / ".
+std::string finding_addresses_text(const PreflightReport& report, const Finding& finding);
+
+// The findings as a CSV file's bytes: UTF-8 with a byte-order mark, CR LF line ends, the
+// heading 重要度,種類,機材,アドレス,詳細, fields quoted where they need it.
+std::string findings_csv(const PreflightReport& report);
+
+}  // namespace plexaro::patch

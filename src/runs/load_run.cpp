@@ -1,0 +1,124 @@
+#include <array>
+#include <map>
+#include <vector>
+
+#include "addresslist/address_list.h"
+#include "runs/match_step.h"
+#include "runs/run_guard.h"
+#include "runs/runs.h"
+#include "text/text.h"
+
+namespace plexaro::runs {
+
+namespace {
+
+using addresslist::AddressRecord;
+
+constexpr const char* kNoColumn = "(なし)";
+
+std::vector<AddressRecord> read_simple(RunHost& host, const std::string& path) {
+  host.print("\nシンプル形式として読み込みます: " + path);
+  const std::string sheet = addresslist::first_sheet_name(path);
+
+  const auto preview = addresslist::read_preview(path, sheet, 8);
+  host.print("---- 先頭数行のプレビュー ----");
+  for (std::size_t i = 0; i < preview.size(); ++i) {
+    std::vector<std::string> cells;
+    cells.reserve(preview[i].size());
+    for (const auto& cell : preview[i]) cells.push_back(cell ? *cell : "nan");
+    host.print("[行 " + std::to_string(i) + "] " + text::list_text(cells));
+  }
+
+  const std::int64_t header_row = host.ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 0);
+  std::vector<std::string> options = addresslist::read_column_labels(path, sheet, header_row);
+  options.push_back(kNoColumn);
+
+  addresslist::ColumnMapping mapping;
+  const std::array<std::pair<const char*, std::optional<std::string>*>, 5> questions{{
+      {"Fixture名の列", &mapping.fixture_name},
+      {"Fixture IDの列", &mapping.fixture_id},
+      {"Universeの列", &mapping.universe},
+      {"Addressの列", &mapping.address},
+      {"設置場所の列(任意)", &mapping.position},
+  }};
+  for (const auto& [label, key] : questions) {
+    const std::optional<std::size_t> chosen =
+        host.ask_choice(std::string(label) + "を選んでください", options);
+    // Compared as text, so a column whose label reads (なし) itself also means none.
+    if (chosen && *chosen < options.size() && options[*chosen] != kNoColumn) {
+      *key = options[*chosen];
+    }
+  }
+  return addresslist::read_address_list_simple(path, sheet, header_row, mapping);
+}
+
+// The load step: replaces records with what was read, or empties them after a failure.
+void load_excel(RunHost& host, const FieldSnapshot& snapshot) {
+  WorkingData& data = host.working_data();
+  const std::string& path = snapshot.excel_path;
+  try {
+    std::vector<AddressRecord> records;
+    if (snapshot.format == "tamsa") {
+      host.print("\nTamsa形式として読み込みます: " + path);
+      records = addresslist::read_address_list_tamsa(path, addresslist::kTamsaSheetName).records;
+    } else {
+      records = read_simple(host, path);
+    }
+
+    // Type counts in order of first appearance.
+    std::vector<std::pair<std::string, std::size_t>> counts;
+    std::map<std::string, std::size_t> index_of;
+    for (const auto& record : records) {
+      auto [it, inserted] = index_of.try_emplace(record.type_name, counts.size());
+      if (inserted) counts.emplace_back(record.type_name, 0);
+      ++counts[it->second].second;
+    }
+    const std::size_t total = records.size();
+    data.set_records(std::move(records));
+
+    host.print("\n合計 " + std::to_string(total) + " 件のFixtureを読み取りました。");
+    host.print("==== 機材種類ごとの台数 ====");
+    for (const auto& [type, count] : counts) host.print(type + ": " + std::to_string(count) + "台");
+  } catch (const std::exception& e) {
+    host.print(detail::error_line(e));
+    data.set_records({});
+  }
+}
+
+}  // namespace
+
+void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot) {
+  detail::run_guarded(host, {"⚠ 接続エラー", "⚠ エラー発生"}, [&] {
+    WorkingData& data = host.working_data();
+    host.set_busy(true, "⏳ Excel読み込み中...");
+    load_excel(host, snapshot);
+
+    std::vector<AddressRecord> records = data.records();
+    if (records.empty()) {
+      host.print("読み込めたFixtureが0件のため、処理を中止します。");
+      host.set_busy(false, "");
+      return;
+    }
+    auto [resolved, warnings] = addresslist::resolve_fixture_ids(
+        std::move(records), [&host](const std::string& line) { host.print(line); });
+    data.set_records_and_warnings(std::move(resolved), std::move(warnings));
+    host.refresh_tree_counts();
+
+    host.set_busy(true, "⏳ MA2と照合中...");
+    const std::optional<std::string> failure = detail::match_step(host, snapshot);
+
+    const console::TypeMatches matches = data.type_matches();
+    if (matches.empty()) host.print("照合が1件も成立しませんでした。");
+    for (const std::string& type_name : host.tree_type_names()) {
+      host.update_tree_match(type_name, match_text(matches, type_name));
+    }
+    host.print("\n読み込み・照合が完了しました。準備ができたら「Import実行」を押してください。");
+    // A failed match step is no success, so the status says how it failed.
+    host.set_busy(false, failure.value_or("✅ 読み込み・照合 完了"));
+
+    const addresslist::IdWarnings id_warnings = data.id_warnings();
+    if (!id_warnings.empty()) host.show_warning("⚠ ID重複の警告", id_warning_message(id_warnings));
+  });
+}
+
+}  // namespace plexaro::runs

@@ -1,0 +1,17 @@
+// The second half of the load run, on the load run's own thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runs/run_host.h"
+
+namespace plexaro::runs::detail {
+
+// Empties type_matches, fetches the console's fixture types, decides (asking where needed) a
+// console type for every workbook type name in code-point order, then sets type_matches and
+// drops the records of the unresolved types. Handles its own failures: returns the status text
+// the load run is to end with after one ("⚠ 接続エラー" / "⚠ エラー発生"), else nullopt.
+std::optional<std::string> match_step(RunHost& host, const FieldSnapshot& snapshot);
+
+}  // namespace plexaro::runs::detail

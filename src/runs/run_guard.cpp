@@ -1,0 +1,39 @@
+#include "runs/run_guard.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "console/console.h"
+#include "runs/runs.h"
+#include "text/text.h"
+
+namespace plexaro::runs {
+
+std::int64_t read_port(const std::string& port_text) {
+  if (auto port = text::parse_whole_number(port_text)) return *port;
+  throw std::runtime_error("ポート番号が整数ではありません: " + text::quote_text(port_text));
+}
+
+namespace detail {
+
+std::string error_line(const std::exception& e) { return std::string("エラー: ") + e.what(); }
+
+void run_guarded(RunHost& host, const FailureStatus& status, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const console::MA2ConnectionError& e) {
+    host.print(std::string("\n⚠ ") + e.what());
+    host.set_busy(false, status.connection);
+  } catch (const std::exception& e) {
+    host.print(error_line(e));
+    host.set_busy(false, status.other);
+  } catch (...) {
+    // Not a standard exception, so there is no description to show; the busy state must still
+    // be given back, or the buttons would stay disabled for good.
+    host.print("エラー: 不明なエラー");
+    host.set_busy(false, status.other);
+  }
+}
+
+}  // namespace detail
+}  // namespace plexaro::runs

@@ -1,0 +1,68 @@
+// The four runs behind the window's action buttons, written against RunHost so that they never
+// see a widget. Each run function is the whole body of its background thread: it enters the
+// busy state, catches every failure at its top (the console error first, then any other) and
+// always leaves the busy state before it returns. Call them on a background thread only: they
+// block on console conversations and on the host's blocking posts.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addresslist/address_record.h"
+#include "runs/run_host.h"
+#include "runs/working_data.h"
+
+namespace plexaro::runs {
+
+// "MA2から自動検出": asks the console for its internal drive and fills the importexport field.
+void auto_detect_dir_worker(RunHost& host, const FieldSnapshot& snapshot);
+// "読み込み・照合": reads the workbook, reconciles the IDs, then matches the types on the console.
+void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot);
+// "Import実行": writes generated_patch.xml into the importexport folder and imports it.
+void import_worker(RunHost& host, const FieldSnapshot& snapshot);
+// "Group自動作成": stores one console group per planned group at free numbers.
+void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot);
+
+// One row of the result table.
+struct TreeRow {
+  std::string key;    // the type name; the match update finds the row by it
+  std::string label;  // the tree column
+  std::string ch;
+  std::string count;
+  std::string match;
+  bool warning = false;  // shown in the warning colour
+
+  bool operator==(const TreeRow&) const = default;
+};
+
+// The rows of the result table for the given working data: one per type, in order of first
+// appearance; label "⚠ {type}" and warning set where the type has an ID warning; ch the first
+// record's channel count or "-"; match "未確認".
+std::vector<TreeRow> tree_rows(const std::vector<addresslist::AddressRecord>& records,
+                               const addresslist::IdWarnings& warnings);
+
+// The match column text with the type's ID warning appended ("  ⚠ {warning}") where it has one.
+std::string match_text_with_warning(const std::string& match_text, const std::string& type_name,
+                                    const addresslist::IdWarnings& warnings);
+
+// Writes bytes to path through a temporary file in the same folder and a rename, so a failed
+// write never leaves a truncated file behind. Throws std::runtime_error carrying the platform's
+// description of the failure.
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// ---- Pieces of the runs, exposed for the app and the tests ----
+
+// The match column text for a type: "OK: No.{No} {LongName} / {Manufacturer} / {Mode} /
+// {DMXFootprint}ch" where matched, else "スキップ(未対応)".
+std::string match_text(const console::TypeMatches& matches, const std::string& type_name);
+
+// The message of the duplicate-ID warning window.
+std::string id_warning_message(const addresslist::IdWarnings& warnings);
+
+// The port text read as a whole number; throws std::runtime_error with a message the
+// technician understands where it is none.
+std::int64_t read_port(const std::string& port_text);
+
+}  // namespace plexaro::runs

@@ -1,0 +1,114 @@
+// The read subcommand of plexaro-tool, run through its registered entry point.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "addresslist/address_list.h"
+#include "cli/command_registry.h"
+#include "workbook_builder.h"
+
+namespace plexaro::cli {
+
+// The executable's main.cpp holds the table; this test links only the read command.
+std::map<std::string, Command>& commands() {
+  static std::map<std::string, Command> table;
+  return table;
+}
+
+namespace {
+
+using addresslist::test_support::TempDir;
+using addresslist::test_support::Value;
+using addresslist::test_support::WorkbookBuilder;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = commands().at("read").run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class ReadCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WorkbookBuilder book(dir_.file("list.xlsx"));
+    lxw_worksheet* ws = book.sheet("First");
+    const Value none;
+    book.row(ws, 0, {"Name", "ID", "U", "A", none});
+    book.row(ws, 1, {"Spot (16ch) 1", 1, 1, 1, "FOH"});
+    book.row(ws, 2, {"Wash", 1, 1, 17});
+    book.row(ws, 3, {"Spot (16ch) 2", 2, 1, 33, "FOH"});
+    lxw_worksheet* tamsa = book.sheet(addresslist::kTamsaSheetName);
+    book.row(tamsa, 6, {"舞台"});
+    book.row(tamsa, 7, {"ID"});
+    book.row(tamsa, 8, {3, "univ:"});
+    book.row(tamsa, 9, {"Spot", "16ch"});
+    book.row(tamsa, 10, {7, 1});
+    path_ = book.save();
+  }
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(ReadCommand, PrintsOneJsonObjectPerRecord) {
+  const Outcome tamsa = run({"--layout", "tamsa", path_});
+  EXPECT_EQ(tamsa.status, 0);
+  EXPECT_EQ(tamsa.out,
+            "{\"fixture_name_raw\":\"Spot 7\",\"type_name\":\"Spot\",\"channel_count\":16,"
+            "\"fixture_id\":7,\"universe\":3,\"address\":1,\"position\":\"舞台\"}\n");
+  EXPECT_EQ(tamsa.err, "");
+
+  const Outcome simple =
+      run({"--layout", "simple", "--header-row", "0", "--name", "Name", "--id", "ID", "--universe",
+           "U", "--address", "A", "--position", "Unnamed: 4", path_});
+  EXPECT_EQ(simple.status, 0);
+  EXPECT_EQ(simple.out,
+            "{\"fixture_name_raw\":\"Spot (16ch) 1\",\"type_name\":\"Spot\",\"channel_count\":16,"
+            "\"fixture_id\":1,\"universe\":1,\"address\":1,\"position\":\"FOH\"}\n"
+            "{\"fixture_name_raw\":\"Wash\",\"type_name\":\"Wash\",\"channel_count\":null,"
+            "\"fixture_id\":1,\"universe\":1,\"address\":17,\"position\":\"\"}\n"
+            "{\"fixture_name_raw\":\"Spot (16ch) 2\",\"type_name\":\"Spot\",\"channel_count\":16,"
+            "\"fixture_id\":2,\"universe\":1,\"address\":33,\"position\":\"FOH\"}\n");
+}
+
+TEST_F(ReadCommand, SummaryResolveAndErrors) {
+  const std::vector<std::string> simple = {"--layout",   "simple", "--header-row", "0",
+                                           "--name",     "Name",   "--id",         "ID",
+                                           "--universe", "U",      "--address",    "A"};
+  auto args = simple;
+  args.insert(args.end(), {"--summary", "--resolve", path_});
+  const Outcome summary = run(args);
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_EQ(
+      summary.out,
+      "合計 3 件のFixtureを読み取りました。\n==== 機材種類ごとの台数 ====\nSpot: 2台\nWash: 1台\n");
+  EXPECT_NE(summary.err.find("\n  Spot: 1-2 -> 1-2\n  Wash: 1-1 -> 101-101\n"), std::string::npos)
+      << summary.err;
+
+  args = {"--layout", "simple", "--header-row", "0", "--name", "Name", path_};
+  const Outcome no_id = run(args);
+  EXPECT_EQ(no_id.status, 1);
+  EXPECT_EQ(no_id.out, "");
+  EXPECT_EQ(no_id.err, "「Fixture ID」の列が指定されていません。\n");
+
+  const Outcome missing = run({"--layout", "tamsa", dir_.file("missing.xlsx")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_FALSE(missing.err.empty());
+
+  EXPECT_EQ(run({"--layout", "nope", path_}).status, 2);
+  EXPECT_EQ(run({"--layout", "simple", path_}).status, 2);
+  EXPECT_EQ(run({"--layout", "tamsa"}).status, 2);
+}
+
+}  // namespace
+}  // namespace plexaro::cli

@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+
+#include <fstream>
+
+#include "raw_client.h"
+#include "session.h"
+#include "support/console_sim.h"
+
+namespace plexaro::console_sim_test {
+namespace {
+
+using test_support::ConsoleSim;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+bool is_entry_line(const std::string& line) {
+  return line.starts_with("FixtureType ") && line.size() > 12 && line[12] >= '0' && line[12] <= '9';
+}
+
+TEST(ConsoleSimConversation, GreetsThenListsFixtureTypesOnlyAfterLogin) {
+  ConsoleSim sim;
+  RawClient client(sim.port());
+  const std::string greeting = client.read_quiet();
+  EXPECT_THAT(greeting, HasSubstr("Please log in"));
+  EXPECT_THAT(greeting, EndsWith("[Channel]>\x1b[K"));
+
+  EXPECT_THAT(client.command("List FixtureType"), HasSubstr("NOT LOGGED IN"));
+  EXPECT_THAT(client.command("Login administrator wrong"), HasSubstr("LOGIN FAILED"));
+  EXPECT_THAT(client.command("Login administrator admin"), Not(HasSubstr("Error")));
+
+  const std::string reply = client.command("List FixtureType");
+  EXPECT_THAT(reply, EndsWith("[Channel]>\x1b[K"));
+  const auto lines = lines_of(reply);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.front(), EndsWith("List FixtureType"));  // the echo, after a colour reset
+
+  const auto first_entry = std::find_if(lines.begin(), lines.end(), is_entry_line);
+  ASSERT_NE(first_entry, lines.begin());
+  EXPECT_THAT(*(first_entry - 1), StartsWith("FixtureType  "));  // the heading, which has no number
+  std::vector<std::string> entries;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(entries), is_entry_line);
+  ASSERT_EQ(entries.size(), 38u);  // every type of the sample library, in its order
+
+  // Empty fields leave only blanks, so the columns after them move left.
+  EXPECT_THAT(columns_of(entries[2]),
+              ElementsAre("FixtureType 3", "3", "Zeta Spot", "ZSpot", "Zeta Lighting", "ZTL", "16",
+                          "0", "Standard", "No"));
+  EXPECT_THAT(columns_of(entries[26]), ElementsAre("FixtureType 27", "27", "Fresnel 1K",
+                                                   "Theatre Optic", "TO", "1", "0", "No"));
+  EXPECT_THAT(columns_of(entries[30]),
+              ElementsAre("FixtureType 31", "31", "LEDパーライト", "LEDパー", "光学機器", "KK", "8",
+                          "0", "8ch", "No"));
+}
+
+TEST(ConsoleSimConversation, EditSetupListsAndSelectsDrivesAndNamesTheFolderInThePrompt) {
+  ConsoleSim sim;
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(client->command("SelectDrive"), HasSubstr("Error #72: COMMAND NOT EXECUTED"));
+  EXPECT_THAT(client->command("CD EditSetup"), EndsWith("[Edit Setup]>\x1b[K"));
+  const std::string drives = client->command("SelectDrive");
+  EXPECT_THAT(drives, HasSubstr("1  name='Internal' path='" +
+                                (sim.drive() / "shows").generic_string() + "'"));
+  EXPECT_THAT(drives, HasSubstr("name='USB 1'"));
+  EXPECT_THAT(client->command("SelectDrive 1"), HasSubstr("Drive 1 'Internal' selected"));
+  EXPECT_THAT(client->command("SelectDrive 9"), HasSubstr("Error #72"));
+  EXPECT_THAT(client->command("CD Root"), EndsWith("[Channel]>\x1b[K"));
+  EXPECT_THAT(client->command("Blackout Now"), HasSubstr("Error #72: COMMAND NOT EXECUTED"));
+}
+
+TEST(ConsoleSimConversation, LogsReceivedLinesWithoutPasswordsAndCountsConnections) {
+  ConsoleSim sim(ConsoleSim::Options{}.with_login("tech", "p w"));
+  {
+    RawClient first(sim.port());
+    first.read_quiet();
+    EXPECT_THAT(first.command("Login tech p w"), HasSubstr("Logged in"));
+    RawClient second(sim.port());
+    second.read_quiet();
+    second.command("List Group");
+    EXPECT_EQ(sim.connections_open_now(), 2);
+  }
+  EXPECT_TRUE(sim.wait_until_no_connections());
+  EXPECT_EQ(sim.connections_opened(), 2);
+  EXPECT_THAT(sim.received_lines(), ElementsAre("Login tech ***", "List Group"));
+}
+
+TEST(ConsoleSimConversation, MasksEveryFormOfLoginLine) {
+  const struct {
+    std::string line;
+    std::string logged;
+  } cases[] = {
+      {"Login administrator admin", "Login administrator ***"},
+      {"Login  secret", "Login  ***"},  // empty user name
+      {"login tech two words", "login tech ***"},
+      {"Login secret", "Login ***"},  // a lone word may be the password
+      {"Login", "Login"},
+      {"  Login tech pw", "  Login tech ***"},  // leading blanks do not hide a login from the mask
+      {"LOGIN\ttech pw", "LOGIN\ttech ***"},
+      {"Loginx a b", "Loginx a b"},
+      {"List Group", "List Group"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(console_sim::masked_for_log(c.line), c.logged) << c.line;
+}
+
+TEST(ConsoleSimSupport, StopsTheSimulatorAndFindsPortsThatRefuse) {
+  const auto refused = [](std::uint16_t port) {
+    try {
+      RawClient client(port);
+      return false;
+    } catch (const std::system_error&) {
+      return true;
+    }
+  };
+  EXPECT_TRUE(refused(test_support::unused_port()));
+  ConsoleSim sim;
+  const auto port = sim.port();
+  EXPECT_FALSE(refused(port));
+  sim.stop();
+  EXPECT_FALSE(sim.running());
+  EXPECT_TRUE(refused(port));
+}
+
+TEST(ConsoleSimSupport, ReportsASimulatorThatCannotStart) {
+  const auto bad = std::filesystem::temp_directory_path() /
+                   ("plexaro-sim-bad-library-" + std::to_string(getpid()) + ".txt");
+  std::ofstream(bad) << "1|only three|fields\n";
+  EXPECT_THROW(ConsoleSim(ConsoleSim::Options{}.with_library(bad.string())), std::runtime_error);
+  std::filesystem::remove(bad);
+}
+
+}  // namespace
+}  // namespace plexaro::console_sim_test

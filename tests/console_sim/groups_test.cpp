@@ -1,0 +1,78 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "commands.h"
+#include "raw_client.h"
+#include "support/console_sim.h"
+
+namespace plexaro::console_sim_test {
+namespace {
+
+using test_support::ConsoleSim;
+using test_support::StoredGroup;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::vector<std::string> group_lines(const std::string& reply) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(reply)) {
+    if (l.starts_with("Group ") && l.size() > 6 && l[6] >= '0' && l[6] <= '9') out.push_back(l);
+  }
+  return out;
+}
+
+TEST(ConsoleSimGroups, StoresTheSelectionAndListsItAmongTheGroupsThatWereThere) {
+  ConsoleSim sim(ConsoleSim::Options{}.with_groups({{1, "Front"}, {4, "Back"}}));
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(group_lines(client->command("List Group")),
+              ElementsAre("Group 1 1 Front", "Group 2 4 Back"));
+
+  EXPECT_THAT(client->command("Store Group 2 \"Empty\" Please"), HasSubstr("NOTHING SELECTED"));
+  EXPECT_THAT(client->command("Fixture 1 Thru 3 + 5"), Not(HasSubstr("Error")));
+  EXPECT_THAT(client->command("Store Group 2 \"Zeta Spot - FOH 上手\" Please"),
+              HasSubstr("stored with 4 fixtures"));
+  EXPECT_THAT(group_lines(client->command("List Group")),
+              ElementsAre("Group 1 1 Front", "Group 2 2 Zeta Spot - FOH 上手", "Group 3 4 Back"));
+
+  // Storing at a taken number replaces the group.
+  client->command("Fixture 7 + 7");
+  client->command("Store Group 4 \"Back\" Please");
+  EXPECT_THAT(sim.groups(), ElementsAre(StoredGroup{1, "Front", {}},
+                                        StoredGroup{2, "Zeta Spot - FOH 上手", {1, 2, 3, 5}},
+                                        StoredGroup{4, "Back", {7}}));
+}
+
+TEST(ConsoleSimGroups, StoreRefusedFaultStoresNothing) {
+  ConsoleSim sim(ConsoleSim::Options{}.with_faults({"store-refused"}));
+  auto client = logged_in(sim.port());
+  client->command("Fixture 1");
+  EXPECT_THAT(client->command("Store Group 1 \"A\" Please"), HasSubstr("Error #41"));
+  EXPECT_THAT(sim.groups(), IsEmpty());
+  EXPECT_THAT(group_lines(client->command("List Group")), IsEmpty());
+}
+
+TEST(ConsoleSimGroups, ReadsSelectionCommands) {
+  const struct {
+    std::string text;
+    std::optional<std::vector<std::int64_t>> ids;
+  } cases[] = {
+      {"1 Thru 3 + 5 + 7 Thru 9", std::vector<std::int64_t>{1, 2, 3, 5, 7, 8, 9}},
+      {"801", std::vector<std::int64_t>{801}},
+      {"5 + 5 Thru 6", std::vector<std::int64_t>{5, 6}},
+      {"9 thru 7", std::vector<std::int64_t>{7, 8, 9}},
+      {"", std::nullopt},
+      {"1 Thru", std::nullopt},
+      {"1 +", std::nullopt},
+      {"1 2", std::nullopt},
+      {"Spot", std::nullopt},
+      {"0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(console_sim::parse_selection(console_sim::split_words(c.text)), c.ids) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace plexaro::console_sim_test

@@ -1,0 +1,139 @@
+// The group creation run against the console simulator.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runs/runs.h"
+#include "scripted_host.h"
+#include "sim_fixtures.h"
+
+namespace plexaro::runs::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
+
+std::vector<int> group_numbers(const ConsoleSim& sim) {
+  std::vector<int> out;
+  for (const auto& g : sim.groups()) out.push_back(g.number);
+  return out;
+}
+
+struct NumberingCase {
+  const char* name;
+  std::map<int, std::string> initial_groups;
+  const char* used_line;
+  std::vector<int> numbers;  // for Spot, Spot - FOH, Spot - Back, Wash
+  friend void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GroupNumberingTest : public ::testing::TestWithParam<NumberingCase> {};
+
+TEST_P(GroupNumberingTest, StoresEachPlannedGroupAtTheSmallestFreeNumber) {
+  const NumberingCase& c = GetParam();
+  TempDir dir;
+  ConsoleSim::Options options = sim_options(dir);
+  options.initial_groups = c.initial_groups;
+  ConsoleSim sim(options);
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+
+  const auto n = [&](int i) { return std::to_string(c.numbers[static_cast<std::size_t>(i)]); };
+  EXPECT_THAT(sim.received_lines(),
+              ElementsAre("Login administrator ***", "List Group", "Login administrator ***",
+                          "Fixture 1 Thru 3", "Store Group " + n(0) + " \"Spot\" Please",
+                          "Fixture 1 Thru 2", "Store Group " + n(1) + " \"Spot - FOH\" Please",
+                          "Fixture 3", "Store Group " + n(2) + " \"Spot - Back\" Please",
+                          "Fixture 101 Thru 102", "Store Group " + n(3) + " \"Wash\" Please"));
+  const auto& log = host.log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(log.begin(), log.begin() + 3),
+              ElementsAre("", "使用中のGroup番号を取得しています...", c.used_line));
+  EXPECT_THAT(lines_starting(log, "-- "),
+              ElementsAre("-- Spot (3台) -> Group " + n(0), "-- Spot - FOH (2台) -> Group " + n(1),
+                          "-- Spot - Back (1台) -> Group " + n(2), "-- Wash (2台) -> Group " + n(3)));
+  // Each group line after an empty line, each followed by the store reply.
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    if (log[i].rfind("-- ", 0) == 0) {
+      EXPECT_EQ(log[i - 1], "");
+      ASSERT_LT(i + 1, log.size());
+      EXPECT_NE(log[i + 1], "");
+    }
+  }
+  EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
+              ElementsAre("", "Group作成が完了しました。"));
+  EXPECT_THAT(host.busy_calls(), ElementsAre("on:⏳ Group作成中...", "off:✅ Group作成 完了"));
+  const auto groups = sim.groups();
+  ASSERT_EQ(groups.size(), 4u + c.initial_groups.size());
+  for (const auto& g : groups) {
+    if (g.name == "Spot - FOH") {
+      EXPECT_THAT(g.fixture_ids, ElementsAre(1, 2));
+    }
+  }
+  EXPECT_TRUE(sim.wait_until_no_connections());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupNumberingTest,
+    ::testing::Values(NumberingCase{"NoGroupsListed", {}, "使用中: なし", {1, 2, 3, 4}},
+                      NumberingCase{"Used4_1_2", {{4, "D"}, {1, "A"}, {2, "B"}}, "使用中: [1, 2, 4]", {3, 5, 6, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GroupRun, SecondRunStoresAgainAtNewFreeNumbers) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir));
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+  ScriptedHost again;
+  again.working_data().set_records(rig_records());
+  create_groups_worker(again, console_snapshot(sim.port()));
+  ASSERT_GE(again.log().size(), 3u);
+  EXPECT_EQ(again.log()[2], "使用中: [1, 2, 3, 4]");
+  EXPECT_THAT(lines_starting(again.log(), "-- "),
+              ElementsAre("-- Spot (3台) -> Group 5", "-- Spot - FOH (2台) -> Group 6",
+                          "-- Spot - Back (1台) -> Group 7", "-- Wash (2台) -> Group 8"));
+  EXPECT_THAT(group_numbers(sim), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+}
+
+TEST(GroupRun, ConsoleStoppedBeforeTheFirstConversation) {
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(test_support::unused_port()));
+  std::vector<std::string> expected = {"", "使用中のGroup番号を取得しています..."};
+  expected.insert(expected.end(), kConnectFailedLines.begin(), kConnectFailedLines.end());
+  EXPECT_THAT(host.log(), ElementsAreArray(expected));
+  EXPECT_EQ(host.status(), "⚠ 接続エラー");
+  EXPECT_FALSE(host.busy());
+}
+
+TEST(GroupRun, BadPortFailsBeforeAnyLogLine) {
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  FieldSnapshot snapshot = console_snapshot(1);
+  snapshot.port = "";
+  create_groups_worker(host, snapshot);
+  EXPECT_THAT(host.log(), ElementsAre("エラー: ポート番号が整数ではありません: ''"));
+  EXPECT_EQ(host.status(), "⚠ エラー発生");
+}
+
+TEST(GroupRun, ConnectionClosedDuringTheSecondConversationKeepsGroupsStoredSoFar) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir, kLibrary, {"close-mid-reply:Store"}));
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+
+  ASSERT_EQ(sim.groups().size(), 1u);
+  EXPECT_EQ(sim.groups()[0].name, "Spot");
+  EXPECT_EQ(sim.groups()[0].number, 1);
+  EXPECT_THAT(host.log().back(), StartsWith("エラー: "));
+  EXPECT_EQ(host.status(), "⚠ エラー発生");
+  EXPECT_FALSE(host.busy());
+  EXPECT_FALSE(host.logged("Group作成が完了しました。"));
+  EXPECT_TRUE(sim.wait_until_no_connections());
+}
+
+}  // namespace
+}  // namespace plexaro::runs::testing

@@ -1,0 +1,122 @@
+// The result-table texts, the port rule and the atomic file write.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runs/platform_files.h"
+#include "runs/runs.h"
+#include "workbooks.h"
+
+namespace plexaro::runs::testing {
+namespace {
+
+using addresslist::AddressRecord;
+using ::testing::HasSubstr;
+
+AddressRecord rec(std::string type, std::optional<std::int64_t> ch, std::int64_t id) {
+  return AddressRecord{type + " " + std::to_string(id), type, ch, id, 1, 1, ""};
+}
+
+TEST(TreeRows, OneRowPerTypeInFirstAppearanceOrderWithFirstRecordsChannelCount) {
+  const std::vector<AddressRecord> records = {rec("Wash", std::nullopt, 1), rec("Spot", 16, 2),
+                                              rec("Wash", 8, 3), rec("Spot", 24, 4),
+                                              rec("Spot", 16, 5)};
+  const addresslist::IdWarnings warnings = {{"Spot", "ID重複あり: [2] (それぞれ2回以上登場)"}};
+  const auto rows = tree_rows(records, warnings);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (TreeRow{"Wash", "Wash", "-", "2", "未確認", false}));
+  EXPECT_EQ(rows[1], (TreeRow{"Spot", "⚠ Spot", "16", "3", "未確認", true}));
+  EXPECT_TRUE(tree_rows({}, warnings).empty());
+}
+
+TEST(MatchTexts, OkSkipAndWarningSuffix) {
+  const console::TypeMatches matches = {
+      {"Spot", console::FixtureTypeEntry{3, "Zeta Spot", "ZS", "Acme", "16", "Standard"}}};
+  EXPECT_EQ(match_text(matches, "Spot"), "OK: No.3 Zeta Spot / Acme / Standard / 16ch");
+  EXPECT_EQ(match_text(matches, "Wash"), "スキップ(未対応)");
+  const addresslist::IdWarnings warnings = {{"Wash", "ID重複あり: [5] (それぞれ2回以上登場)"}};
+  EXPECT_EQ(match_text_with_warning("スキップ(未対応)", "Wash", warnings),
+            "スキップ(未対応)  ⚠ ID重複あり: [5] (それぞれ2回以上登場)");
+  EXPECT_EQ(match_text_with_warning("OK: x", "Spot", warnings), "OK: x");
+}
+
+TEST(ReadPort, WholeNumberTextsOnly) {
+  EXPECT_EQ(read_port(" 30000 "), 30000);
+  EXPECT_EQ(read_port("３００００"), 30000);
+  for (const char* bad : {"", "30000.0", "port", "1 2"}) {
+    SCOPED_TRACE(bad);
+    try {
+      read_port(bad);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), "ポート番号が整数ではありません: '" + std::string(bad) + "'");
+    }
+  }
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::size_t entries_in(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(WriteFileAtomically, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::filesystem::path target = dir.file("generated_patch.xml");
+  std::ofstream(target, std::ios::binary) << "old content that is longer than the new one";
+  write_file_atomically(target, "new\n");
+  EXPECT_EQ(read_file(target), "new\n");
+  EXPECT_EQ(entries_in(target.parent_path()), 1u);
+}
+
+TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
+  TempDir dir;
+  // A folder standing where the file should go cannot be replaced by a file.
+  const std::filesystem::path blocked = dir.file("taken");
+  std::filesystem::create_directories(blocked / "inner");
+  try {
+    write_file_atomically(blocked, "x");
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("taken"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(blocked / "inner"));
+  EXPECT_EQ(entries_in(blocked.parent_path()), 1u);
+
+  try {
+    write_file_atomically(std::filesystem::path(dir.file("missing")) / "f.xml", "x");
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("f.xml"));
+#ifndef _WIN32
+    EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+#endif
+  }
+}
+
+#ifndef _WIN32
+TEST(PlatformFiles, PosixReadsConsoleBackslashesAsSeparatorsAndKeepsLineFeeds) {
+  EXPECT_EQ(detail::folder_path_from_text("C:\\x\\importexport"), std::filesystem::path("C:/x/importexport"));
+  EXPECT_EQ(detail::path_text(detail::folder_path_from_text("/tmp/ドライブ\\importexport") /
+                              "generated_patch.xml"),
+            "/tmp/ドライブ/importexport/generated_patch.xml");
+  EXPECT_EQ(detail::with_platform_line_ends("a\nb\n"), "a\nb\n");
+}
+#else
+TEST(PlatformFiles, WindowsWritesCrLf) {
+  EXPECT_EQ(detail::with_platform_line_ends("a\nb\n"), "a\r\nb\r\n");
+}
+#endif
+
+}  // namespace
+}  // namespace plexaro::runs::testing

@@ -1,0 +1,206 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <set>
+
+#include "replies.h"
+
+namespace plexaro::console_sim {
+
+namespace {
+
+constexpr double import_delay = 0.3;  // the console takes a moment to read a patch file
+constexpr std::int64_t max_selection = 100000;
+
+const std::string not_executed = "COMMAND NOT EXECUTED";
+
+bool is(const std::string& word, const char* keyword) { return equals_ascii_nocase(word, keyword); }
+
+}  // namespace
+
+std::optional<LoginParts> split_login(const std::string& line) {
+  const auto word_at = line.find_first_not_of(" \t");
+  if (word_at == std::string::npos) return std::nullopt;
+  const auto word_end = line.find_first_of(" \t", word_at);
+  const auto word =
+      line.substr(word_at, word_end == std::string::npos ? std::string::npos : word_end - word_at);
+  if (!is(word, "Login")) return std::nullopt;
+  LoginParts parts;
+  if (word_end == std::string::npos) return parts;
+  parts.user_at = word_end + 1;
+  const auto blank = line.find(' ', parts.user_at);
+  parts.user = line.substr(parts.user_at,
+                           blank == std::string::npos ? std::string::npos : blank - parts.user_at);
+  if (blank != std::string::npos) {
+    parts.password_at = blank + 1;
+    parts.password = line.substr(parts.password_at);
+  }
+  return parts;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+    } else if (line[i] == '"') {
+      const auto close = line.find('"', i + 1);
+      words.push_back(
+          line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1));
+      i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      const auto end = line.find_first_of(" \t\"", i);
+      words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end == std::string::npos ? line.size() : end;
+    }
+  }
+  return words;
+}
+
+std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::string>& words) {
+  std::set<std::int64_t> ids;
+  std::size_t i = 0;
+  for (;;) {
+    if (i >= words.size()) return std::nullopt;
+    const auto first = parse_ascii_int(words[i++]);
+    if (!first || *first < 1) return std::nullopt;
+    std::int64_t last = *first;
+    if (i < words.size() && is(words[i], "Thru")) {
+      if (++i >= words.size()) return std::nullopt;
+      const auto to = parse_ascii_int(words[i++]);
+      if (!to || *to < 1) return std::nullopt;
+      last = *to;
+    }
+    const auto lo = std::min(*first, last);
+    const auto hi = std::max(*first, last);
+    if (hi - lo >= max_selection) return std::nullopt;
+    for (auto id = lo; id <= hi; ++id) ids.insert(id);
+    if (i == words.size()) break;
+    if (words[i] != "+") return std::nullopt;
+    ++i;
+  }
+  return std::vector<std::int64_t>(ids.begin(), ids.end());
+}
+
+Reply CommandLine::execute(const std::string& line) {
+  Reply reply;
+  const auto words = split_words(line);
+  reply.is_login = split_login(line).has_value();
+  const std::string output = run(line, words, reply);
+  const auto& flood = state_.options().faults.flood_prefix;
+  const bool flooded = flood && starts_with_ascii_nocase(line, *flood);
+  reply.text = replies::echo(line) +
+               (flooded ? replies::flood(state_.options().faults.flood_bytes) : output) + "\r\n" +
+               replies::prompt(folder_name());
+  return reply;
+}
+
+std::string CommandLine::run(const std::string& line, const std::vector<std::string>& words,
+                             Reply& reply) {
+  if (words.empty()) return {};
+  if (reply.is_login) return login(line);
+  if (!logged_in_) return replies::error_line(9, "NOT LOGGED IN - use Login <user> <password>");
+
+  if (is(words[0], "List") && words.size() == 2) {
+    if (is(words[1], "FixtureType") || is(words[1], "FixtureTypes")) {
+      return replies::fixture_type_listing(state_.library(), state_.instances());
+    }
+    if (is(words[1], "Group") || is(words[1], "Groups"))
+      return replies::group_listing(state_.groups());
+  }
+  if (is(words[0], "CD") && words.size() == 2) {
+    if (is(words[1], "EditSetup")) {
+      in_edit_setup_ = true;
+      return {};
+    }
+    if (is(words[1], "Root") || words[1] == "/" || (words[1] == ".." && in_edit_setup_)) {
+      in_edit_setup_ = false;
+      return {};
+    }
+  }
+  if (is(words[0], "SelectDrive") && words.size() <= 2) {
+    if (!in_edit_setup_)
+      return replies::error_line(72, not_executed + " - SelectDrive works in the Edit Setup");
+    if (words.size() == 1) return replies::drive_listing(state_.drives(), state_.selected_drive());
+    const auto number = parse_ascii_int(words[1]);
+    if (!number || !state_.select_drive(static_cast<int>(*number))) {
+      return replies::error_line(72, not_executed + " - no drive " + words[1]);
+    }
+    const auto& drive = state_.drives()[static_cast<std::size_t>(*number - 1)];
+    return replies::info_line("Drive " + std::to_string(drive.number) + " '" + drive.name +
+                              "' selected");
+  }
+  if (is(words[0], "Import")) return import(words, reply);
+  if (is(words[0], "Fixture")) return select_fixtures(words);
+  if (is(words[0], "Store")) return store(words);
+  return replies::error_line(72, not_executed);
+}
+
+std::string CommandLine::login(const std::string& line) {
+  const auto& options = state_.options();
+  if (options.faults.refuse_login) {
+    logged_in_ = false;
+    return replies::error_line(10, "TELNET LOGIN REFUSED");
+  }
+  const LoginParts parts = split_login(line).value_or(LoginParts{});
+  const std::string& user = parts.user;
+  if (user != options.user || parts.password != options.password) {
+    logged_in_ = false;
+    return replies::error_line(11, "LOGIN FAILED - wrong user name or password");
+  }
+  logged_in_ = true;
+  return replies::info_line("Logged in as User '" + user + "'");
+}
+
+std::string CommandLine::select_fixtures(const std::vector<std::string>& words) {
+  const auto ids = parse_selection(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (!ids) return replies::error_line(72, not_executed + " - not a fixture selection");
+  selection_ = *ids;
+  return {};
+}
+
+std::string CommandLine::store(const std::vector<std::string>& words) {
+  // Store Group N ["name"] [Please]
+  if (words.size() < 3 || !is(words[1], "Group")) return replies::error_line(72, not_executed);
+  const auto number = parse_ascii_int(words[2]);
+  if (!number || *number < 1 || *number > 100000)
+    return replies::error_line(72, not_executed + " - bad group number");
+  std::string name = "Group " + std::to_string(*number);
+  std::size_t next = 3;
+  if (next < words.size() && !is(words[next], "Please")) name = words[next++];
+  if (next < words.size() && is(words[next], "Please")) ++next;
+  if (next != words.size()) return replies::error_line(72, not_executed);
+  if (state_.options().faults.store_refused)
+    return replies::error_line(41, "STORE REFUSED - group is locked");
+  if (selection_.empty()) return replies::error_line(40, "NOTHING SELECTED");
+  state_.store_group(static_cast<int>(*number), name, selection_);
+  return replies::info_line("Group " + std::to_string(*number) + " '" + name + "' stored with " +
+                            std::to_string(selection_.size()) + " fixtures");
+}
+
+std::string CommandLine::import(const std::vector<std::string>& words, Reply& reply) {
+  // Import "name" At Layers
+  if (words.size() != 4 || !is(words[2], "At") || !is(words[3], "Layers")) {
+    return replies::error_line(72, not_executed + " - use Import \"name\" At Layers");
+  }
+  std::string name = words[1];
+  // The name picks a file inside the importexport folder and nothing outside it.
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
+      name.find("..") != std::string::npos) {
+    return replies::error_line(36, "IMPORT FAILED - invalid file name '" + name + "'");
+  }
+  if (name.size() > 4 && equals_ascii_nocase(name.substr(name.size() - 4), ".xml"))
+    name.resize(name.size() - 4);
+  reply.own_delay_seconds = import_delay;
+  if (state_.options().faults.import_error) return replies::error_line(36, "IMPORT FAILED");
+  const ImportResult result = state_.import(name);
+  if (!result.ok) return replies::error_line(36, "IMPORT FAILED - " + result.reason);
+  std::string out = replies::info_line("Importing '" + name + ".xml' from drive " +
+                                       std::to_string(state_.selected_drive()) + " ...");
+  out += replies::info_line("Import: " + std::to_string(result.fixtures.size()) +
+                            " fixtures patched in " + std::to_string(result.layers) + " layers");
+  return out;
+}
+
+}  // namespace plexaro::console_sim

@@ -1,0 +1,55 @@
+// The command line of one connection: its login, its current folder and its selection, and
+// the commands it understands. Keywords are matched ignoring ASCII case, as a console does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_state.h"
+
+namespace plexaro::console_sim {
+
+struct Reply {
+  std::string text;  // the whole reply: echo, output, prompt
+  bool is_login = false;
+  std::optional<double> own_delay_seconds;  // console seconds; none: the usual short delay
+};
+
+class CommandLine {
+ public:
+  explicit CommandLine(SimState& state) : state_(state) {}
+
+  Reply execute(const std::string& line);
+  std::string folder_name() const { return in_edit_setup_ ? "Edit Setup" : "Channel"; }
+
+ private:
+  std::string run(const std::string& line, const std::vector<std::string>& words, Reply& reply);
+  std::string login(const std::string& line);
+  std::string select_fixtures(const std::vector<std::string>& words);
+  std::string store(const std::vector<std::string>& words);
+  std::string import(const std::vector<std::string>& words, Reply& reply);
+
+  SimState& state_;
+  bool logged_in_ = false;
+  bool in_edit_setup_ = false;
+  std::vector<std::int64_t> selection_;  // rising, without repeats
+};
+
+// Where the parts of a "Login {user} {password}" line start; nullopt for other lines. The user
+// runs to the next blank, the password is the rest of the line (it may hold blanks).
+struct LoginParts {
+  std::size_t user_at = std::string::npos;
+  std::size_t password_at = std::string::npos;  // npos: no blank after the user
+  std::string user;
+  std::string password;
+};
+std::optional<LoginParts> split_login(const std::string& line);
+
+// Words split at blanks and tabs; a double-quoted part is one word, its quotes removed.
+std::vector<std::string> split_words(const std::string& line);
+// "1 Thru 3 + 5" -> 1, 2, 3, 5 (rising, no repeats); nullopt when it is no selection.
+std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::string>& words);
+
+}  // namespace plexaro::console_sim

@@ -1,0 +1,150 @@
+#include "sim_state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace plexaro::console_sim {
+
+namespace {
+
+void write_whole(const std::filesystem::path& file, const nlohmann::ordered_json& value) {
+  const auto aside = std::filesystem::path(file.string() + ".new");
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (!out) throw std::runtime_error("cannot write " + aside.string());
+  }
+  std::filesystem::rename(aside, file);
+}
+
+}  // namespace
+
+SimState::SimState(const Options& options, std::vector<FixtureType> library)
+    : options_(options), library_(std::move(library)) {
+  const auto& drive = options_.drive;
+  std::filesystem::create_directories(drive / "shows");
+  std::filesystem::create_directories(drive / "importexport");
+  state_dir_ = drive / "sim-state";
+  std::filesystem::create_directories(state_dir_);
+  drives_ = {
+      {1, "Internal", drive / "shows", drive / "importexport"},
+      {2, "USB 1", drive / "usb1" / "shows", drive / "usb1" / "importexport"},
+      {3, "Network", drive / "network" / "shows", drive / "network" / "importexport"},
+  };
+  for (const auto& g : options_.groups) groups_[g.number] = Group{g.number, g.name, {}};
+  if (!options_.log.empty()) {
+    if (options_.log.has_parent_path())
+      std::filesystem::create_directories(options_.log.parent_path());
+    log_.open(options_.log, std::ios::binary | std::ios::app);
+    if (!log_) throw std::runtime_error("cannot open the log " + options_.log.string());
+  }
+  std::lock_guard lock(mutex_);
+  write_patch_locked();
+  write_groups_locked();
+  write_connections_locked();
+}
+
+void SimState::log_received(const std::string& line) {
+  std::lock_guard lock(log_mutex_);
+  if (!log_.is_open()) return;
+  log_ << line << '\n';
+  log_.flush();
+}
+
+void SimState::connection_opened() {
+  std::lock_guard lock(mutex_);
+  ++opened_;
+  ++open_now_;
+  write_connections_locked();
+}
+
+void SimState::connection_closed() {
+  std::lock_guard lock(mutex_);
+  --open_now_;
+  write_connections_locked();
+}
+
+std::map<std::int64_t, int> SimState::instances() const {
+  std::lock_guard lock(mutex_);
+  std::map<std::int64_t, int> counts;
+  for (const auto& f : patched_) ++counts[f.type_no];
+  return counts;
+}
+
+std::vector<Group> SimState::groups() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Group> out;
+  for (const auto& [number, group] : groups_) out.push_back(group);
+  return out;
+}
+
+void SimState::store_group(int number, const std::string& name,
+                           std::vector<std::int64_t> fixture_ids) {
+  std::lock_guard lock(mutex_);
+  groups_[number] = Group{number, name, std::move(fixture_ids)};
+  write_groups_locked();
+}
+
+int SimState::selected_drive() const {
+  std::lock_guard lock(mutex_);
+  return selected_drive_;
+}
+
+bool SimState::select_drive(int number) {
+  std::lock_guard lock(mutex_);
+  if (number < 1 || number > static_cast<int>(drives_.size())) return false;
+  selected_drive_ = number;
+  return true;
+}
+
+ImportResult SimState::import(const std::string& base_name) {
+  std::filesystem::path folder;
+  {
+    std::lock_guard lock(mutex_);
+    folder = drives_[static_cast<std::size_t>(selected_drive_ - 1)].importexport;
+  }
+  auto exists = [this](std::int64_t no) {
+    return std::any_of(library_.begin(), library_.end(),
+                       [no](const FixtureType& t) { return t.no == no; });
+  };
+  ImportResult result = import_patch_file(folder / (base_name + ".xml"), exists);
+  if (result.ok) {
+    std::lock_guard lock(mutex_);
+    patched_ = result.fixtures;
+    ++imports_;
+    write_patch_locked();
+  }
+  return result;
+}
+
+void SimState::write_patch_locked() const {
+  nlohmann::ordered_json fixtures = nlohmann::ordered_json::array();
+  for (const auto& f : patched_) {
+    fixtures.push_back({{"layer_index", f.layer_index},
+                        {"layer_name", f.layer_name},
+                        {"index", f.index},
+                        {"fixture_id", f.fixture_id},
+                        {"name", f.name},
+                        {"type_no", f.type_no},
+                        {"type_name", f.type_name},
+                        {"address", f.address},
+                        {"channels", f.channels}});
+  }
+  write_whole(state_dir_ / "patched.json", {{"imports", imports_}, {"fixtures", fixtures}});
+}
+
+void SimState::write_groups_locked() const {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& [number, g] : groups_) {
+    out.push_back({{"number", number}, {"name", g.name}, {"fixtures", g.fixture_ids}});
+  }
+  write_whole(state_dir_ / "groups.json", out);
+}
+
+void SimState::write_connections_locked() const {
+  write_whole(state_dir_ / "connections.json", {{"opened", opened_}, {"open_now", open_now_}});
+}
+
+}  // namespace plexaro::console_sim

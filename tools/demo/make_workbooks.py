@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the two demo workbooks, one per layout, of a realistic rig of a few hundred fixtures.
+
+demo_universe_blocks.xlsx: the universe-block layout. Every type is numbered from 1, as happens
+when each department numbers its own fixtures, so the load renumbers the IDs type by type.
+demo_columns.xlsx: the column-mapped layout with a title row above the labels, positions, and
+one fixture ID written twice within a type, so the load shows the duplicate-ID warning.
+"""
+import sys
+from pathlib import Path
+
+import openpyxl
+
+TAMSA_SHEET = "512オーバーでセルの色変わる条件書式"
+
+# (type name, channel count) as the rig's paperwork writes them.
+SPOT = ("Zeta Spot", 16)
+WASH = ("Zeta Wash", 12)
+PAR = ("LED Par 64", 8)
+BEAM = ("Sharpy Beam", 16)
+STROBE = ("Atomic Strobe", 4)
+BLINDER = ("Blinder 2-Lite", 2)
+DIMMER = ("Dimmer", 1)
+HAZER = ("ヘイザー", 2)
+
+# Universe blocks: (universe, position, [(type, count)]).
+BLOCKS = [
+    (1, "FOH Truss", [(SPOT, 12), (WASH, 12)]),
+    (2, "Mid Truss", [(BEAM, 16), (PAR, 24)]),
+    (3, "Upstage Truss", [(SPOT, 12), (STROBE, 8), (BLINDER, 8)]),
+    (4, "Floor", [(PAR, 32), (WASH, 8)]),
+    (5, "Side Booms", [(DIMMER, 48), (HAZER, 2)]),
+]
+
+
+def universe_block_workbook(path: Path) -> int:
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = TAMSA_SHEET
+    ws.cell(row=1, column=1, value="DMXアドレス表 (デモ)")
+    fixtures = 0
+    for block_index, (universe, position, types) in enumerate(BLOCKS):
+        col = 1 + 3 * block_index  # a gap column between blocks
+        ws.cell(row=7, column=col, value=position)
+        ws.cell(row=8, column=col, value="ID")
+        ws.cell(row=8, column=col + 1, value="Address")
+        ws.cell(row=9, column=col, value=universe)
+        ws.cell(row=9, column=col + 1, value=f"univ:{universe}")
+        row = 10
+        address = 1
+        for (name, channels), count in types:
+            ws.cell(row=row, column=col, value=name)
+            ws.cell(row=row, column=col + 1, value=f"{channels}ch")
+            row += 1
+            for fixture in range(1, count + 1):
+                ws.cell(row=row, column=col, value=fixture)
+                ws.cell(row=row, column=col + 1, value=address)
+                address += channels
+                row += 1
+                fixtures += 1
+            row += 1  # one empty row between types is allowed
+    wb.save(path)
+    return fixtures
+
+
+def column_workbook(path: Path) -> int:
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Patch"
+    ws.append(["アドレス表 2026 ツアー", None, None, None, None, None])
+    ws.append(["No", "機材名", "FID", "Univ", "Addr", "設置場所"])
+    rows = 0
+    plan = [
+        (SPOT, 101, 10, "FOH Truss", 1),
+        (SPOT, 111, 10, "Upstage Truss", 1),
+        (WASH, 201, 16, "Mid Truss", 2),
+        (BEAM, 301, 12, "Upstage Truss", 3),
+        (PAR, 401, 40, "Floor", 4),
+        (STROBE, 501, 8, "Mid Truss", 5),
+        (BLINDER, 601, 12, "FOH Truss", 5),
+        (HAZER, 701, 2, "", 6),
+    ]
+    for (name, channels), first_id, count, position, universe in plan:
+        address = 1 if (name, first_id) not in (("Zeta Spot", 111),) else 1 + 10 * channels
+        for n in range(count):
+            fid = first_id + n
+            if name == "LED Par 64" and n == count - 1:
+                fid = first_id  # the ID written twice within one type
+            rows += 1
+            ws.append([rows, f"{name} ({channels}ch) {n + 1}", fid, universe, address, position or None])
+            address += channels
+    wb.save(path)
+    return rows
+
+
+def main() -> None:
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(".")
+    out.mkdir(parents=True, exist_ok=True)
+    a = universe_block_workbook(out / "demo_universe_blocks.xlsx")
+    b = column_workbook(out / "demo_columns.xlsx")
+    print(f"demo workbooks: {a} fixtures (universe blocks), {b} fixtures (columns)")
+
+
+if __name__ == "__main__":
+    main()
