@@ -11,10 +11,12 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,8 +38,10 @@ void generate(const std::string& path, int rows) {
   lxw_workbook* book = workbook_new(path.c_str());
   lxw_worksheet* ws = workbook_add_worksheet(book, kSheet);
   const char* header[] = {"器具名", "ID", "ユニバース", "アドレス", "位置", "メモ"};
-  for (int c = 0; c < 6; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), header[c], nullptr);
-  const char* types[] = {"Spot (16ch)", "Wash (12ch)", "LED Bar (RGB, 8ch)", "Beam (20ch)", "Par (4ch)"};
+  for (int c = 0; c < 6; ++c)
+    worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), header[c], nullptr);
+  const char* types[] = {"Spot (16ch)", "Wash (12ch)", "LED Bar (RGB, 8ch)", "Beam (20ch)",
+                         "Par (4ch)"};
   const char* positions[] = {"FOH", "1st Bar", "2nd Bar", "SL Tower", "SR Tower", "床"};
   char name[64];
   for (int r = 1; r <= rows; ++r) {
@@ -56,16 +60,23 @@ void generate(const std::string& path, int rows) {
   }
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall time, and CPU time of the whole process (the reader inflates large parts on a helper
+// thread; CPU time shrugs off the other work of a busy machine better than wall time does).
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Reads every cell through the reader's face, as the column-mapped reader does.
 void run_reader(const std::string& path, int repeats) {
-  double best = 1e9;
+  double best = 1e9, best_wall = 1e9;
   std::size_t cells = 0;
   for (int i = 0; i < repeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_seconds(), start_wall = wall_seconds();
     const xlsx::Workbook book = xlsx::Workbook::open(path);
     const xlsx::Sheet sheet = book.sheet(kSheet);
     std::size_t seen = 0, text_bytes = 0;
@@ -79,11 +90,12 @@ void run_reader(const std::string& path, int repeats) {
         text_bytes += cell.text.size();
       }
     }
-    best = std::min(best, seconds_since(start));
+    best = std::min(best, cpu_seconds() - start);
+    best_wall = std::min(best_wall, wall_seconds() - start_wall);
     cells = seen;
     if (sum < 0 || text_bytes == 0) std::puts("unexpected");
   }
-  std::printf("reader %zu %.6f\n", cells, best);
+  std::printf("reader %zu %.6f %.6f\n", cells, best, best_wall);
 }
 
 void XMLCALL no_start(void*, const XML_Char*, const XML_Char**) {}
@@ -116,19 +128,20 @@ std::size_t inflate_and_parse(zip_t* archive, const char* part) {
 }
 
 void run_bare(const std::string& path) {
-  double best = 1e9;
+  double best = 1e9, best_wall = 1e9;
   std::size_t sheet_bytes = 0, strings_bytes = 0;
   for (int i = 0; i < kRepeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_seconds(), start_wall = wall_seconds();
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) std::exit(1);
     strings_bytes = inflate_and_parse(archive, "xl/sharedStrings.xml");
     sheet_bytes = inflate_and_parse(archive, "xl/worksheets/sheet1.xml");
     zip_discard(archive);
-    best = std::min(best, seconds_since(start));
+    best = std::min(best, cpu_seconds() - start);
+    best_wall = std::min(best_wall, wall_seconds() - start_wall);
   }
-  std::printf("bare %zu %zu %.6f\n", sheet_bytes, strings_bytes, best);
+  std::printf("bare %zu %zu %.6f %.6f\n", sheet_bytes, strings_bytes, best, best_wall);
 }
 
 // Runs `self` with the given arguments in a child process; returns its output and its peak
@@ -149,7 +162,8 @@ std::string run_child(const std::vector<std::string>& args, long& peak_kib) {
   close(pipe_fd[1]);
   std::string out;
   char buf[256];
-  for (ssize_t n; (n = read(pipe_fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipe_fd[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   close(pipe_fd[0]);
   int status = 0;
   rusage usage{};
@@ -180,7 +194,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const auto dir = std::filesystem::temp_directory_path() / ("plexaro-xlsx-bench-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("plexaro-xlsx-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "アドレス表.xlsx").string();
   long generate_kib = 0, reader_kib = 0, bare_kib = 0;
@@ -188,20 +203,28 @@ int main(int argc, char** argv) {
   const std::string reader = run_child({"bench", "--mode", "reader", path}, reader_kib);
   const std::string bare = run_child({"bench", "--mode", "bare", path}, bare_kib);
   std::size_t cells = 0, sheet_bytes = 0, strings_bytes = 0;
-  double reader_s = 0, bare_s = 0;
-  std::sscanf(reader.c_str(), "reader %zu %lf", &cells, &reader_s);
-  std::sscanf(bare.c_str(), "bare %zu %zu %lf", &sheet_bytes, &strings_bytes, &bare_s);
+  double reader_s = 0, bare_s = 0, reader_wall = 0, bare_wall = 0;
+  std::sscanf(reader.c_str(), "reader %zu %lf %lf", &cells, &reader_s, &reader_wall);
+  std::sscanf(bare.c_str(), "bare %zu %zu %lf %lf", &sheet_bytes, &strings_bytes, &bare_s,
+              &bare_wall);
 
   const double sheet_mib = static_cast<double>(sheet_bytes) / (1 << 20);
-  std::printf("workbook: %d fixture rows, %zu cells, file %.1f MiB, sheet part %.1f MiB inflated, "
-              "shared strings %.1f MiB inflated\n",
-              rows, cells, static_cast<double>(std::filesystem::file_size(dir / "アドレス表.xlsx")) / (1 << 20),
-              sheet_mib, static_cast<double>(strings_bytes) / (1 << 20));
-  std::printf("reader (open + whole sheet + every cell): %.3f s, %.2f M cells/s, peak %.1f MiB\n", reader_s,
-              static_cast<double>(cells) / reader_s / 1e6, static_cast<double>(reader_kib) / 1024);
-  std::printf("bare inflate + expat, empty handlers:     %.3f s, %.2f M cells/s, peak %.1f MiB\n", bare_s,
-              static_cast<double>(cells) / bare_s / 1e6, static_cast<double>(bare_kib) / 1024);
-  std::printf("reader / bare time: %.2fx (target <= 1.5x)\n", reader_s / bare_s);
+  const double n = static_cast<double>(cells);
+  std::printf(
+      "workbook: %d fixture rows, %zu cells, file %.1f MiB, sheet part %.1f MiB inflated, "
+      "shared strings %.1f MiB inflated\n",
+      rows, cells,
+      static_cast<double>(std::filesystem::file_size(dir / "アドレス表.xlsx")) / (1 << 20),
+      sheet_mib, static_cast<double>(strings_bytes) / (1 << 20));
+  std::printf("best of %d                                 wall              CPU\n", kRepeats);
+  std::printf(
+      "reader (open + whole sheet + every cell): %.3f s %5.2f Mc/s  %.3f s, peak %.1f MiB\n",
+      reader_wall, n / reader_wall / 1e6, reader_s, static_cast<double>(reader_kib) / 1024);
+  std::printf(
+      "bare inflate + expat, empty handlers:     %.3f s %5.2f Mc/s  %.3f s, peak %.1f MiB\n",
+      bare_wall, n / bare_wall / 1e6, bare_s, static_cast<double>(bare_kib) / 1024);
+  std::printf("reader / bare: %.2fx wall, %.2fx CPU (target <= 1.5x)\n", reader_wall / bare_wall,
+              reader_s / bare_s);
   std::printf("reader peak / inflated sheet part: %.2fx (target < 2x)\n",
               static_cast<double>(reader_kib) / 1024 / sheet_mib);
   std::filesystem::remove_all(dir);

@@ -20,7 +20,8 @@
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   namespace fs = std::filesystem;
-  const fs::path appdata = fs::temp_directory_path() / ("plexaro-log-bench-" + std::to_string(std::random_device{}()));
+  const fs::path appdata =
+      fs::temp_directory_path() / ("plexaro-log-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(appdata);
   qputenv("APPDATA", QByteArray::fromStdString(appdata.string()));
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
       });
     }
     for (auto& w : writers) w.join();
-    const double write_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - write_start).count();
+    const double write_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - write_start)
+            .count();
 
     QElapsedTimer drain;
     drain.start();
@@ -56,14 +59,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const qint64 paint_ms = paint.elapsed();
     worst_ms = std::max<int>(worst_ms, static_cast<int>(drain_ms + paint_ms));
-    std::printf("round %d: wrote %d messages from %d threads in %.1f ms; drain pass %lld ms, "
-                "then repaint %lld ms; log view now %d lines\n",
-                round, kMessages, kThreads, write_ms, static_cast<long long>(drain_ms),
-                static_cast<long long>(paint_ms), app.log_text->blockCount());
+    std::printf(
+        "round %d: wrote %d messages from %d threads in %.1f ms; drain pass %lld ms, "
+        "then repaint %lld ms; log view now %d paragraphs\n",
+        round, kMessages, kThreads, write_ms, static_cast<long long>(drain_ms),
+        static_cast<long long>(paint_ms), app.log_text->blockCount());
   }
   std::error_code ec;
   fs::remove_all(appdata, ec);
-  std::printf("worst UI-thread block: %d ms (limit 250 ms): %s\n", worst_ms, worst_ms <= 250 ? "ok" : "OVER");
+  std::printf("worst UI-thread block: %d ms (limit 250 ms): %s\n", worst_ms,
+              worst_ms <= 250 ? "ok" : "OVER");
   std::fflush(stdout);
   std::quick_exit(worst_ms <= 250 ? 0 : 1);
 }

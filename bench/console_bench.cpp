@@ -123,14 +123,13 @@ void BM_GroupListing(benchmark::State& state) {
 }
 
 void BM_ImportFolderDetection(benchmark::State& state) {
-  run_conversation(
-      state,
-      kLoginFixed + pacing::kDetectEditSetupPause + pacing::kDetectEditSetupWait +
-          pacing::kDetectSelectDrivePause + pacing::kDetectSelectDriveWait +
-          pacing::kDetectRootPause + pacing::kDetectRootWait,
-      [](std::uint16_t port) {
-        return console::fetch_importexport_dir("127.0.0.1", port, "u", "p").size();
-      });
+  run_conversation(state,
+                   kLoginFixed + pacing::kDetectEditSetupPause + pacing::kDetectEditSetupWait +
+                       pacing::kDetectSelectDrivePause + pacing::kDetectSelectDriveWait +
+                       pacing::kDetectRootPause + pacing::kDetectRootWait,
+                   [](std::uint16_t port) {
+                     return console::fetch_importexport_dir("127.0.0.1", port, "u", "p").size();
+                   });
 }
 
 BENCHMARK(BM_FixtureTypeListing)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -13,11 +13,7 @@ trap 'rm -rf "$work"' EXIT
 book="$work/address.xlsx"
 "$bench" --generate "$rows" "$book"
 
-now() { date +%s.%N; }
-t0=$(now)
-"$bench" --mode reader-once "$book" >/dev/null
-t1=$(now)
-"$python" - "$book" <<'PY'
+cat >"$work/read.py" <<'PY'
 import sys
 import openpyxl
 wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
@@ -29,9 +25,23 @@ for row in ws.iter_rows(values_only=True):
             n += 1
 print(n)
 PY
-t2=$(now)
-ours=$(awk -v a="$t0" -v b="$t1" 'BEGIN{print b-a}')
-theirs=$(awk -v a="$t1" -v b="$t2" 'BEGIN{print b-a}')
-printf 'ours (whole process):     %.3f s\n' "$ours"
-printf 'openpyxl read-only:       %.3f s\n' "$theirs"
-printf 'speed-up: %.1fx (target >= 12x)\n' "$(awk -v a="$theirs" -v b="$ours" 'BEGIN{print a/b}')"
+
+# Prints "wall cpu" seconds of one whole process (cpu = user + sys, needs /usr/bin/time).
+timed() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%e %U %S' -o "$work/t" "$@" >/dev/null
+    awk '{print $1, $2 + $3}' "$work/t"
+  else
+    local t0 t1
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    awk -v a="$t0" -v b="$t1" 'BEGIN{print b - a, b - a}'
+  fi
+}
+
+read -r ours_wall ours_cpu < <(timed "$bench" --mode reader-once "$book")
+read -r theirs_wall theirs_cpu < <(timed "$python" "$work/read.py" "$book")
+printf 'ours (whole process):     %.3f s wall, %.3f s CPU\n' "$ours_wall" "$ours_cpu"
+printf 'openpyxl read-only:       %.3f s wall, %.3f s CPU\n' "$theirs_wall" "$theirs_cpu"
+printf 'speed-up: %.1fx wall, %.1fx CPU (target >= 12x)\n' \
+  "$(awk -v a="$theirs_wall" -v b="$ours_wall" 'BEGIN{print a / b}')" \
+  "$(awk -v a="$theirs_cpu" -v b="$ours_cpu" 'BEGIN{print a / b}')"

@@ -24,3 +24,5 @@ if(PLEXARO_BUILD_TESTS OR PLEXARO_BUILD_BENCH)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 endif()
+# libpng writes the universe map picture (plexaro_patch_map).
+find_package(PNG REQUIRED)

@@ -80,7 +80,8 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
 
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    loaded.notice = "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
+    loaded.notice =
+        "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
     return loaded;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

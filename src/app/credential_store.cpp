@@ -43,7 +43,8 @@ class KeychainCredentialStore : public CredentialStore {
     job.setKey(key_);
     run_job(job);
     if (job.error() == QKeychain::EntryNotFound) return std::nullopt;
-    if (job.error() != QKeychain::NoError) throw CredentialStoreError(job.errorString().toStdString());
+    if (job.error() != QKeychain::NoError)
+      throw CredentialStoreError(job.errorString().toStdString());
     return job.textData().toStdString();
   }
 
@@ -54,7 +55,8 @@ class KeychainCredentialStore : public CredentialStore {
     job.setKey(key_);
     job.setTextData(QString::fromStdString(password));
     run_job(job);
-    if (job.error() != QKeychain::NoError) throw CredentialStoreError(job.errorString().toStdString());
+    if (job.error() != QKeychain::NoError)
+      throw CredentialStoreError(job.errorString().toStdString());
   }
 
  private:
@@ -64,7 +66,8 @@ class KeychainCredentialStore : public CredentialStore {
 
 }  // namespace
 
-std::unique_ptr<CredentialStore> make_system_credential_store(std::string service, std::string key) {
+std::unique_ptr<CredentialStore> make_system_credential_store(std::string service,
+                                                              std::string key) {
   return std::make_unique<KeychainCredentialStore>(std::move(service), std::move(key));
 }
 

@@ -49,7 +49,8 @@ struct Answer {
 }  // namespace
 
 QDialog* build_integer_dialog(QWidget* parent, const QString& title, const QString& prompt,
-                              std::int64_t initial_value, std::function<void(std::int64_t)> on_done) {
+                              std::int64_t initial_value,
+                              std::function<void(std::int64_t)> on_done) {
   QDialog* dialog = secondary_window(parent, "integer_dialog", title, Qt::WindowStaysOnTopHint);
   auto* label = new QLabel(prompt);
   add_with_margins(box_of(dialog), label, 15, 15, 15, 5, 0, Qt::AlignHCenter);
@@ -64,7 +65,8 @@ QDialog* build_integer_dialog(QWidget* parent, const QString& title, const QStri
   add_with_margins(box_of(dialog), ok, 0, 5, 0, 15, 0, Qt::AlignHCenter);
   entry->setFocus();
 
-  auto answer = std::make_shared<Answer<std::int64_t>>(Answer<std::int64_t>{std::move(on_done), initial_value});
+  auto answer = std::make_shared<Answer<std::int64_t>>(
+      Answer<std::int64_t>{std::move(on_done), initial_value});
   QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, entry, answer, initial_value] {
     answer->value = text::parse_whole_number(u8(entry->text())).value_or(initial_value);
     dialog->accept();
@@ -107,6 +109,8 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
   ok->setAutoDefault(false);
   ok->setDefault(false);
   add_with_margins(box_of(dialog), ok, 0, 5, 0, 5, 0, Qt::AlignHCenter);
+  // Focus on the button, so the list shows no row as current before the user picks one.
+  ok->setFocus();
 
   using Choice = std::optional<std::size_t>;
   auto answer = std::make_shared<Answer<Choice>>(Answer<Choice>{std::move(on_done), std::nullopt});

@@ -64,14 +64,36 @@ StdoutToLog::StdoutToLog(std::ostream& stream, TextRedirector& sink)
 
 StdoutToLog::~StdoutToLog() { stream_.rdbuf(previous_); }
 
-std::string join_log_block(const std::vector<std::string>& messages) {
+std::string join_log_block(const std::vector<std::string>& messages,
+                           std::size_t lines_per_paragraph) {
+  static constexpr std::string_view kSoftBreak = "\xE2\x80\xA8";
   std::size_t size = 0;
-  for (const auto& m : messages) size += m.size() + 1;
+  for (const auto& m : messages) size += m.size() + kSoftBreak.size();
   std::string block;
   block.reserve(size);
+  std::size_t lines_in_paragraph = 1;
+  auto line_break = [&] {
+    if (lines_per_paragraph != 0 && lines_in_paragraph >= lines_per_paragraph) {
+      block.push_back('\n');
+      lines_in_paragraph = 1;
+    } else {
+      block += kSoftBreak;
+      ++lines_in_paragraph;
+    }
+  };
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i != 0) block.push_back('\n');
-    block += messages[i];
+    if (i != 0) line_break();
+    const std::string_view m = messages[i];
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t stop = m.find_first_of("\r\n", start);
+      block.append(
+          m.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+      if (stop == std::string_view::npos) break;
+      start = stop + 1;
+      if (m[stop] == '\r' && start < m.size() && m[start] == '\n') ++start;
+      line_break();
+    }
   }
   return block;
 }

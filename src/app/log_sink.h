@@ -68,7 +68,12 @@ class StdoutToLog {
   std::streambuf* previous_;
 };
 
-// The log view's text for one drain pass: the messages joined by line feeds.
-std::string join_log_block(const std::vector<std::string>& messages);
+// The log view's text for one drain pass: the messages one after the other, each starting on
+// a line of its own. A text view pays per paragraph, not per line, so the line breaks become
+// soft line breaks (U+2028) and only every lines_per_paragraph-th one ends a paragraph; what
+// the view shows and gives back as plain text is the same as with line feeds. A CR LF pair or a
+// lone CR counts as one line break, as the view would take it.
+std::string join_log_block(const std::vector<std::string>& messages,
+                           std::size_t lines_per_paragraph = 32);
 
 }  // namespace plexaro::app

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -63,7 +65,9 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   user_folder_ = work_out_user_folder();
   std::error_code ec;
   fs::create_directories(user_folder_, ec);
-  if (ec) notices.push_back("ユーザーフォルダを作成できませんでした: " + path_text(user_folder_) + ": " + ec.message());
+  if (ec)
+    notices.push_back("ユーザーフォルダを作成できませんでした: " + path_text(user_folder_) + ": " +
+                      ec.message());
 
   // 2.-3. The main window; this thread is the UI thread from here on.
   root = std::make_unique<QWidget>();
@@ -75,8 +79,9 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   outer->setSpacing(0);
 
   // 4. Reminder line.
-  auto* reminder = new QLabel(QStringLiteral(
-      "※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > Telnet を 'Login Enabled' にしてください"));
+  auto* reminder =
+      new QLabel(QStringLiteral("※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > "
+                                "Telnet を 'Login Enabled' にしてください"));
   reminder->setObjectName("reminder_label");
   set_text_colour(reminder, QColor("#a05a00"));
   add_with_margins(outer, reminder, 10, 5, 10, 0);
@@ -101,15 +106,16 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   try {
     held = credential_store_->read_password();
   } catch (const CredentialStoreError& e) {
-    notices.push_back(std::string("資格情報ストアからパスワードを読み込めませんでした: ") + e.what());
+    notices.push_back(std::string("資格情報ストアからパスワードを読み込めませんでした: ") +
+                      e.what());
   }
   if (held) {
     config_data.password = *held;
   } else if (stored.password) {
     config_data.password = *stored.password;
   } else {
-    config_data.password = load_factory_password(
-        to_path(QCoreApplication::applicationDirPath()) / "defaults.json");
+    config_data.password =
+        load_factory_password(to_path(QCoreApplication::applicationDirPath()) / "defaults.json");
   }
 
   // 7. Working data and processing_modal start empty as members.
@@ -169,8 +175,8 @@ void MA2GuiApp::_build_ui() {
   port_var = _labeled_entry(conn_frame, conn, QStringLiteral("ポート"), 0, 2);
   user_var = _labeled_entry(conn_frame, conn, QStringLiteral("ユーザー名"), 1, 0);
   pass_var = _labeled_entry(conn_frame, conn, QStringLiteral("パスワード"), 1, 2, QChar('*'));
-  importexport_var =
-      _labeled_entry(conn_frame, conn, QStringLiteral("importexportフォルダ"), 2, 0, QChar(), 60, 3);
+  importexport_var = _labeled_entry(conn_frame, conn, QStringLiteral("importexportフォルダ"), 2, 0,
+                                    QChar(), 60, 3);
   host_var->setObjectName("host_var");
   port_var->setObjectName("port_var");
   user_var->setObjectName("user_var");
@@ -196,7 +202,7 @@ void MA2GuiApp::_build_ui() {
   excel_path->setFixedWidth(width_for_chars(excel_path, 70));
   auto* browse_file = button("btn_browse_file", QStringLiteral("ファイルを選択"));
   file->addWidget(excel_path, 0, 0, Qt::AlignLeft);
-  file->addWidget(browse_file, 0, 1);
+  file->addWidget(browse_file, 0, 1, Qt::AlignHCenter);
   connect(browse_file, &QPushButton::clicked, this, &MA2GuiApp::_browse_file);
   format_simple = new QRadioButton(QStringLiteral("シンプル形式(列マッピング)"), file_frame);
   format_simple->setObjectName("format_simple");
@@ -267,6 +273,8 @@ void MA2GuiApp::_build_ui() {
   log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   log_text->setWordWrapMode(QTextOption::WordWrap);
   log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The log only grows; an undo history of every appended burst would double its memory.
+  log_text->setUndoRedoEnabled(false);
   log->addWidget(log_text);
   add_with_margins(outer, log_frame, 10, 5, 10, 5, 1);
 }
@@ -292,8 +300,12 @@ runs::FieldSnapshot MA2GuiApp::_take_snapshot() const {
 void MA2GuiApp::_poll_log_queue() {
   std::vector<std::string> messages = log_queue->take_all();
   if (!messages.empty()) {
-    // One append for the whole pass keeps a burst of thousands of lines cheap.
-    log_text->appendPlainText(qs(join_log_block(messages)));
+    // One insertion for the whole pass keeps a burst of thousands of lines cheap.
+    QString block = qs(join_log_block(messages));
+    if (!log_text->document()->isEmpty()) block.prepend(QChar('\n'));
+    QTextCursor end(log_text->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(block);
     QScrollBar* bar = log_text->verticalScrollBar();
     bar->setValue(bar->maximum());
   }

@@ -1,12 +1,12 @@
 // The busy state, posting to the UI thread, the RunHost face and the secondary windows.
 #include <QDialog>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
-#include <QLineEdit>
-#include <QLabel>
 
 #include <future>
 #include <iostream>
@@ -43,7 +43,7 @@ void MA2GuiApp::post(std::function<void()> fn) {
 
 void MA2GuiApp::require_run_thread(const char* what) const {
   if (QThread::currentThread() != thread()) return;
-  // The UI thread would wait for an answer that only it can produce.
+    // The UI thread would wait for an answer that only it can produce.
 #ifndef QT_NO_DEBUG
   qFatal("%s is a blocking post and must not be called on the UI thread", what);
 #else
@@ -68,7 +68,8 @@ void MA2GuiApp::_set_busy(bool is_busy, const QString& message) {
 
 void MA2GuiApp::_show_processing_modal(const QString& message) {
   _hide_processing_modal();
-  QDialog* window = build_processing_window(root.get(), message, [this] { _cancel_processing_modal(); });
+  QDialog* window =
+      build_processing_window(root.get(), message, [this] { _cancel_processing_modal(); });
   processing_modal = window;
   _center_window(window, 320, 150);
   window->setFixedSize(window->size());
@@ -158,8 +159,9 @@ std::int64_t MA2GuiApp::_ask_integer(const std::string& title, const std::string
   auto result = std::make_shared<std::promise<std::int64_t>>();
   std::future<std::int64_t> future = result->get_future();
   post([this, result, title = qs(title), prompt = qs(prompt), initial_value] {
-    QDialog* dialog = build_integer_dialog(root.get(), title, prompt, initial_value,
-                                           [result](std::int64_t value) { result->set_value(value); });
+    QDialog* dialog =
+        build_integer_dialog(root.get(), title, prompt, initial_value,
+                             [result](std::int64_t value) { result->set_value(value); });
     _center_window(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

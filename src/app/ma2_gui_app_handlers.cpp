@@ -92,8 +92,8 @@ void MA2GuiApp::_refresh_tree_counts() {
   tree->clear();
   auto [records, warnings] = working_.records_and_warnings();
   for (const runs::TreeRow& row : runs::tree_rows(records, warnings)) {
-    auto* item = new QTreeWidgetItem(tree, QStringList{qs(row.label), qs(row.ch), qs(row.count),
-                                                       qs(row.match)});
+    auto* item = new QTreeWidgetItem(
+        tree, QStringList{qs(row.label), qs(row.ch), qs(row.count), qs(row.match)});
     item->setData(0, Qt::UserRole, qs(row.key));
     item->setTextAlignment(1, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignCenter);
@@ -108,7 +108,8 @@ void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::stri
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = tree->topLevelItem(i);
     if (item->data(0, Qt::UserRole).toString() != key) continue;
-    item->setText(3, qs(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
+    item->setText(3,
+                  qs(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
     return;
   }
 }

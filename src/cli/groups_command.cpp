@@ -22,8 +22,7 @@ const char* const kHelp =
     "Exit status: 0 on success (also when no line counts), 1 when FILE cannot be read, 2 for a\n"
     "usage error.\n";
 
-int run(const std::vector<std::string>& args, std::istream&, std::ostream& out,
-        std::ostream& err) {
+int run(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << kHelp;
     return 2;

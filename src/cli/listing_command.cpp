@@ -22,8 +22,7 @@ const char* const kHelp =
     "Exit status: 0 on success (also when no line counts), 1 when FILE cannot be read, 2 for a\n"
     "usage error.\n";
 
-int run(const std::vector<std::string>& args, std::istream&, std::ostream& out,
-        std::ostream& err) {
+int run(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << kHelp;
     return 2;
@@ -35,8 +34,8 @@ int run(const std::vector<std::string>& args, std::istream&, std::ostream& out,
 }
 
 const CommandRegistrar registrar("listing",
-                                 {"parse a saved \"List FixtureType\" reply into JSON lines",
-                                  kHelp, run});
+                                 {"parse a saved \"List FixtureType\" reply into JSON lines", kHelp,
+                                  run});
 
 }  // namespace
 }  // namespace plexaro::cli

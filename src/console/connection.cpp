@@ -26,8 +26,7 @@ std::chrono::nanoseconds scaled(double seconds, double scale) {
 // stands (so no received bytes are dropped).
 template <typename Start>
 std::pair<std::error_code, std::size_t> run_bounded(ConsoleConnection::Impl& impl,
-                                                    std::chrono::nanoseconds limit,
-                                                    Start&& start) {
+                                                    std::chrono::nanoseconds limit, Start&& start) {
   std::optional<std::error_code> outcome;
   std::size_t transferred = 0;
   impl.io.restart();
@@ -54,15 +53,15 @@ bool holds_line_break(const std::string& s) {
 
 // Tries each resolved address in the order given, each bounded by the connect timeout.
 std::unique_ptr<ConsoleConnection::Impl> open_socket(const std::string& host, std::int64_t port,
-                                                    double time_scale) {
+                                                     double time_scale) {
   auto impl = std::make_unique<ConsoleConnection::Impl>();
   impl->time_scale = time_scale;
   if (port < 0 || port > 65535) throw MA2ConnectionError(kConnectFailedMessage);
 
   asio::ip::tcp::resolver resolver(impl->io);
   std::error_code ec;
-  const auto results = resolver.resolve(host, std::to_string(port),
-                                        asio::ip::resolver_base::numeric_service, ec);
+  const auto results =
+      resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, ec);
   if (ec) throw MA2ConnectionError(kConnectFailedMessage);
 
   for (const auto& entry : results) {
@@ -131,8 +130,8 @@ ConsoleConnection::Impl& ConsoleConnection::impl() {
 }
 
 ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t port,
-                                        const std::string& username,
-                                        const std::string& password, double time_scale) {
+                                        const std::string& username, const std::string& password,
+                                        double time_scale) {
   if (holds_line_break(username) || holds_line_break(password)) {
     throw std::invalid_argument(kCredentialLineBreakMessage);
   }
@@ -153,10 +152,9 @@ void send_line(ConsoleConnection& conn, std::string_view text) {
   bytes.reserve(text.size() + 2);
   bytes.append(text);
   bytes.append("\r\n");
-  const auto [ec, sent] =
-      run_bounded(impl, scaled(impl.timeout, impl.time_scale), [&](auto done) {
-        asio::async_write(impl.socket, asio::buffer(bytes), std::move(done));
-      });
+  const auto [ec, sent] = run_bounded(impl, scaled(impl.timeout, impl.time_scale), [&](auto done) {
+    asio::async_write(impl.socket, asio::buffer(bytes), std::move(done));
+  });
   (void)sent;
   if (ec) throw std::system_error(ec);
 }

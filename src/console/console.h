@@ -44,14 +44,13 @@ inline constexpr const char* kCredentialLineBreakMessage =
 // Every pause and quiet wait of the conversations, in seconds at time scale 1.0. The console is
 // paced by time alone: no reply is parsed to decide when it is complete.
 namespace pacing {
-constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5,
-                 kLoginWait = 2.0, kListPause = 1.0, kListWait = 2.0,
-                 kDetectEditSetupPause = 0.5, kDetectEditSetupWait = 1.5,
-                 kDetectSelectDrivePause = 1.0, kDetectSelectDriveWait = 2.0,
-                 kDetectRootPause = 0.5, kDetectRootWait = 1.5, kImportStepPause = 1.0,
-                 kImportStepWait = 2.0, kImportRootPause = 0.5, kImportRootWait = 2.0,
-                 kGroupSelectPause = 0.5, kGroupSelectWait = 1.5, kGroupStorePause = 0.5,
-                 kGroupStoreWait = 1.5, kDefaultRecvWait = 1.5;
+constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5, kLoginWait = 2.0,
+                 kListPause = 1.0, kListWait = 2.0, kDetectEditSetupPause = 0.5,
+                 kDetectEditSetupWait = 1.5, kDetectSelectDrivePause = 1.0,
+                 kDetectSelectDriveWait = 2.0, kDetectRootPause = 0.5, kDetectRootWait = 1.5,
+                 kImportStepPause = 1.0, kImportStepWait = 2.0, kImportRootPause = 0.5,
+                 kImportRootWait = 2.0, kGroupSelectPause = 0.5, kGroupSelectWait = 1.5,
+                 kGroupStorePause = 0.5, kGroupStoreWait = 1.5, kDefaultRecvWait = 1.5;
 }  // namespace pacing
 
 // An open TCP stream to the console's command line. Move-only; the socket is closed exactly
@@ -75,6 +74,7 @@ class ConsoleConnection {
   void close();
   bool is_open() const;
 
+  // The socket state, for the console sources only (connection_impl.h defines it).
   Impl& impl();
 
  private:
@@ -87,8 +87,8 @@ class ConsoleConnection {
 // address accepts; std::invalid_argument for a credential holding CR or LF; other socket
 // errors pass through as std::system_error.
 ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t port,
-                                        const std::string& username,
-                                        const std::string& password, double time_scale = 1.0);
+                                        const std::string& username, const std::string& password,
+                                        double time_scale = 1.0);
 
 // Sends text + CR LF as UTF-8. The whole send is bounded by the current timeout; running out
 // throws std::system_error (timed_out).

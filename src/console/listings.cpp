@@ -95,8 +95,7 @@ std::optional<std::int64_t> parse_group_line(std::u32string_view line) {
 // One listing conversation: login, the command, its pause and read, then close before the
 // reply is looked at.
 std::string read_listing(const std::string& host, std::int64_t port, const std::string& username,
-                         const std::string& password, double time_scale,
-                         std::string_view command) {
+                         const std::string& password, double time_scale, std::string_view command) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
   send_line(conn, command);
   pause(conn, pacing::kListPause);
@@ -135,8 +134,7 @@ std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std
 
 std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::int64_t port,
                                                 const std::string& username,
-                                                const std::string& password,
-                                                double time_scale) {
+                                                const std::string& password, double time_scale) {
   return parse_group_numbers(
       read_listing(host, port, username, password, time_scale, "List Group"));
 }

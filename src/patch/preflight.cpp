@@ -85,7 +85,8 @@ void range_checks(const PreflightReport& report, std::vector<Finding>& out) {
     const FixtureSpan& s = report.spans[i];
     if (s.universe < 1) {
       std::string why = s.universe == 0
-                            ? "ユニバースが0です。ユニバースは1から数えます(0始まりの番号のままではありませんか)。"
+                            ? "ユニバースが0です。ユニバースは1から数えます("
+                              "0始まりの番号のままではありませんか)。"
                             : "ユニバース " + std::to_string(s.universe) + " は1未満です。";
       out.push_back(single(FindingKind::UniverseBelowOne, i, describe_fixture(s) + ": " + why));
     }
@@ -113,9 +114,9 @@ Finding overlap_finding(const PreflightReport& report, std::size_t a, std::size_
   finding.shared_first = second.address;  // the later start: the sweep orders by start
   finding.shared_last = std::min(first.last, second.last);
   const int64_t width = *finding.shared_last - *finding.shared_first + 1;
-  finding.message = describe_fixture(first) + " と " + describe_fixture(second) +
-                    " がチャンネル " + format_address(first.universe, *finding.shared_first) +
-                    "-" + format_address(first.universe, *finding.shared_last) + " (" +
+  finding.message = describe_fixture(first) + " と " + describe_fixture(second) + " がチャンネル " +
+                    format_address(first.universe, *finding.shared_first) + "-" +
+                    format_address(first.universe, *finding.shared_last) + " (" +
                     std::to_string(width) + "ch) を共有しています。";
   return finding;
 }
@@ -262,8 +263,12 @@ void duplicate_ids(const PreflightReport& report, const addresslist::IdWarnings&
   for (const auto& [type_name, warning] : id_warnings) {
     auto found = by_type.find(type_name);
     if (found == by_type.end()) continue;
-    repeated_ids(report, std::move(found->second), type_name,
-                 "(" + text::quote_text(type_name) + ": " + warning + ")", out);
+    std::string note = "(";
+    note += text::quote_text(type_name);
+    note += ": ";
+    note += warning;
+    note += ")";
+    repeated_ids(report, std::move(found->second), type_name, note, out);
     by_type.erase(found);
   }
 }
@@ -276,7 +281,8 @@ void unmatched_types(const PreflightReport& report, const console::TypeMatches& 
     finding.severity = Severity::Warning;
     finding.kind = FindingKind::NoMatching;
     finding.message =
-        "MA2との照合がまだ行われていません。チャンネル数はExcelのch数(なければ1ch)で確認しています。";
+        "MA2との照合がまだ行われていません。チャンネル数はExcelのch数(なければ1ch)"
+        "で確認しています。";
     out.push_back(std::move(finding));
     return;
   }
@@ -292,8 +298,7 @@ void unmatched_types(const PreflightReport& report, const console::TypeMatches& 
     finding.kind = FindingKind::UnmatchedType;
     finding.type_name = type_name;
     finding.fixtures = std::move(members[t]);
-    finding.message = text::quote_text(type_name) + " (" +
-                      std::to_string(finding.fixtures.size()) +
+    finding.message = text::quote_text(type_name) + " (" + std::to_string(finding.fixtures.size()) +
                       "台) はMA2のフィクスチャタイプに照合されていません。チャンネル数はExcelのch数"
                       "(なければ1ch)で確認しています。";
     out.push_back(std::move(finding));
@@ -302,14 +307,22 @@ void unmatched_types(const PreflightReport& report, const console::TypeMatches& 
 
 int kind_rank(FindingKind kind) {
   switch (kind) {
-    case FindingKind::Overlap: return 0;
-    case FindingKind::OverlapsCut: return 1;
-    case FindingKind::UniverseBelowOne: return 2;
-    case FindingKind::AddressOutOfRange: return 3;
-    case FindingKind::SpanPast512: return 4;
-    case FindingKind::DuplicateId: return 5;
-    case FindingKind::UnmatchedType: return 6;
-    case FindingKind::NoMatching: return 7;
+    case FindingKind::Overlap:
+      return 0;
+    case FindingKind::OverlapsCut:
+      return 1;
+    case FindingKind::UniverseBelowOne:
+      return 2;
+    case FindingKind::AddressOutOfRange:
+      return 3;
+    case FindingKind::SpanPast512:
+      return 4;
+    case FindingKind::DuplicateId:
+      return 5;
+    case FindingKind::UnmatchedType:
+      return 6;
+    case FindingKind::NoMatching:
+      return 7;
   }
   return 8;
 }
@@ -328,8 +341,8 @@ PreflightReport check_patch(const std::vector<AddressRecord>& records,
     auto [it, added] = type_index.emplace(record.type_name, report.type_names.size());
     if (added) report.type_names.push_back(record.type_name);
     const auto match = type_matches.find(record.type_name);
-    report.spans.push_back(make_span(record, i, it->second,
-                                     match == type_matches.end() ? nullptr : &match->second));
+    report.spans.push_back(
+        make_span(record, i, it->second, match == type_matches.end() ? nullptr : &match->second));
   }
 
   std::vector<Finding> findings;

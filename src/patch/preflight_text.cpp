@@ -1,6 +1,7 @@
 // How the patch check's findings read: the labels, the fixture and address columns, the
 // headline and the CSV file.
 #include <string>
+#include <string_view>
 
 #include "patch/preflight.h"
 #include "text/text.h"
@@ -14,7 +15,14 @@ constexpr std::size_t kListedFixtures = 5;
 
 std::string more_text(std::size_t rest) { return " 他" + std::to_string(rest) + "台"; }
 
-std::string csv_field(const std::string& value) {
+// Fields are workbook text: one that begins like a formula is kept as text by a leading
+// apostrophe, so opening the CSV in a spreadsheet never evaluates a fixture name.
+std::string csv_field(const std::string& raw) {
+  std::string value = raw;
+  if (!value.empty() &&
+      std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos) {
+    value.insert(0, 1, '\'');
+  }
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
   std::string quoted = "\"";
   for (char c : value) {
@@ -44,23 +52,34 @@ std::string severity_label(Severity severity) {
 
 std::string kind_label(FindingKind kind) {
   switch (kind) {
-    case FindingKind::Overlap: return "チャンネル重複";
-    case FindingKind::OverlapsCut: return "チャンネル重複(省略)";
-    case FindingKind::UniverseBelowOne: return "ユニバース1未満";
-    case FindingKind::AddressOutOfRange: return "アドレス範囲外";
-    case FindingKind::SpanPast512: return "512超え";
-    case FindingKind::DuplicateId: return "Fixture ID重複";
-    case FindingKind::UnmatchedType: return "未照合";
-    case FindingKind::NoMatching: return "照合未実施";
+    case FindingKind::Overlap:
+      return "チャンネル重複";
+    case FindingKind::OverlapsCut:
+      return "チャンネル重複(省略)";
+    case FindingKind::UniverseBelowOne:
+      return "ユニバース1未満";
+    case FindingKind::AddressOutOfRange:
+      return "アドレス範囲外";
+    case FindingKind::SpanPast512:
+      return "512超え";
+    case FindingKind::DuplicateId:
+      return "Fixture ID重複";
+    case FindingKind::UnmatchedType:
+      return "未照合";
+    case FindingKind::NoMatching:
+      return "照合未実施";
   }
   return {};
 }
 
 std::string footprint_source_name(FootprintSource source) {
   switch (source) {
-    case FootprintSource::Match: return "match";
-    case FootprintSource::ChannelCount: return "channel_count";
-    case FootprintSource::Fallback: return "fallback";
+    case FootprintSource::Match:
+      return "match";
+    case FootprintSource::ChannelCount:
+      return "channel_count";
+    case FootprintSource::Fallback:
+      return "fallback";
   }
   return {};
 }
@@ -72,8 +91,8 @@ std::string report_headline(const PreflightReport& report) {
   }
   return "エラー " + std::to_string(report.errors) + " 件、警告 " +
          std::to_string(report.warnings) + " 件が見つかりました(" +
-         std::to_string(report.spans.size()) + "台、" +
-         std::to_string(report.universes.size()) + "ユニバース)。";
+         std::to_string(report.spans.size()) + "台、" + std::to_string(report.universes.size()) +
+         "ユニバース)。";
 }
 
 std::string finding_fixtures_text(const PreflightReport& report, const Finding& finding) {
@@ -95,7 +114,10 @@ std::string finding_addresses_text(const PreflightReport& report, const Finding&
     const FixtureSpan& span = report.spans[finding.fixtures[i]];
     if (!out.empty()) out += " / ";
     out += format_address(span.universe, span.address);
-    if (!span.empty()) out += "-" + format_address(span.universe, span.last);
+    if (!span.empty()) {
+      out += '-';
+      out += format_address(span.universe, span.last);
+    }
   }
   if (finding.fixtures.size() > kListedFixtures) {
     out += more_text(finding.fixtures.size() - kListedFixtures);

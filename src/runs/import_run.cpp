@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <system_error>
 
 #include "console/console.h"
 #include "patch/patch.h"
@@ -29,8 +30,13 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
     const auto [records, matches] = host.working_data().records_and_matches();
     const std::string document = patch::build_xml(records, matches);
 
-    // An empty folder text fails here, before any file or connection is made.
+    // An empty folder text fails here, before any file or connection is made. Not every
+    // standard library refuses an empty path by itself, so it is refused the same way here.
     const std::filesystem::path folder = detail::folder_path_from_text(snapshot.importexport_dir);
+    if (folder.empty()) {
+      throw std::filesystem::filesystem_error("cannot create directories", folder,
+                                              std::make_error_code(std::errc::invalid_argument));
+    }
     std::filesystem::create_directories(folder);
     const std::filesystem::path output = folder / kPatchFileName;
     write_file_atomically(output, detail::with_platform_line_ends(document));

@@ -14,8 +14,9 @@ namespace {
 
 using namespace xlsx::testing;
 
-Sheet read_single(const ScratchDir& dir, const std::string& sheet_data, const std::string& shared = "",
-                  const std::string& styles = "", const std::string& workbook_pr = "") {
+Sheet read_single(const ScratchDir& dir, const std::string& sheet_data,
+                  const std::string& shared = "", const std::string& styles = "",
+                  const std::string& workbook_pr = "") {
   const std::string path = dir.file("crafted.xlsx");
   write_zip(path, workbook_parts({{"S", sheet_xml(sheet_data)}}, shared, styles, workbook_pr));
   return Workbook::open(path).sheet("S");
@@ -96,11 +97,12 @@ TEST(XlsxCells, SharedStringsKeepRunsAndBlanksButNotPhoneticReadings) {
       "<si>\n  <t>改行_x000D_あり</t>\n</si>"
       "<si><t/></si>"
       "<si><t>_x005F_x0041_ and _x0041_</t></si>");
-  const Sheet s = read_single(dir,
-                              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                              "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
-                              "<c r=\"E1\" t=\"s\"><v>4</v></c><c r=\"F1\" t=\"s\"><v>5</v></c></row>",
-                              shared);
+  const Sheet s =
+      read_single(dir,
+                  "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                  "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
+                  "<c r=\"E1\" t=\"s\"><v>4</v></c><c r=\"F1\" t=\"s\"><v>5</v></c></row>",
+                  shared);
   EXPECT_EQ(s.cell(0, 0).text, "Spot");
   EXPECT_EQ(s.cell(0, 1).text, "照明 器具");
   EXPECT_EQ(s.cell(0, 2).text, "  両端に空白  ");
@@ -112,21 +114,22 @@ TEST(XlsxCells, SharedStringsKeepRunsAndBlanksButNotPhoneticReadings) {
 
 TEST(XlsxCells, InlineFormulaErrorBooleanAndIsoDateCells) {
   ScratchDir dir;
-  const Sheet s = read_single(
-      dir,
-      "<row r=\"1\">"
-      "<c r=\"A1\" t=\"inlineStr\"><is><r><t>器具</t></r><rPh><t>キグ</t></rPh><r><t xml:space=\"preserve\"> A</t></r></is></c>"
-      "<c r=\"B1\"><f>SUM(X1:X9)</f></c>"             // formula never calculated: no value
-      "<c r=\"C1\" t=\"str\"><f>A1&amp;\"\"</f><v></v></c>"  // stored empty text result
-      "<c r=\"D1\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
-      "<c r=\"E1\" t=\"b\"><v>1</v></c>"
-      "<c r=\"F1\" t=\"d\"><v>2024-05-01T08:15:30</v></c>"
-      "<c r=\"G1\" t=\"d\"><v>2024-05-01</v></c>"
-      "<c r=\"H1\" t=\"d\"><v>12:30:00</v></c>"
-      "<c r=\"I1\"><f>1/3</f><v>0.33333333333333331</v></c>"
-      "<c r=\"J1\"><v> 12 </v></c>"
-      "<c r=\"K1\"><v></v></c>"
-      "</row>");
+  const Sheet s =
+      read_single(dir,
+                  "<row r=\"1\">"
+                  "<c r=\"A1\" t=\"inlineStr\"><is><r><t>器具</t></r><rPh><t>キグ</t></rPh><r><t "
+                  "xml:space=\"preserve\"> A</t></r></is></c>"
+                  "<c r=\"B1\"><f>SUM(X1:X9)</f></c>"  // formula never calculated: no value
+                  "<c r=\"C1\" t=\"str\"><f>A1&amp;\"\"</f><v></v></c>"  // stored empty text result
+                  "<c r=\"D1\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
+                  "<c r=\"E1\" t=\"b\"><v>1</v></c>"
+                  "<c r=\"F1\" t=\"d\"><v>2024-05-01T08:15:30</v></c>"
+                  "<c r=\"G1\" t=\"d\"><v>2024-05-01</v></c>"
+                  "<c r=\"H1\" t=\"d\"><v>12:30:00</v></c>"
+                  "<c r=\"I1\"><f>1/3</f><v>0.33333333333333331</v></c>"
+                  "<c r=\"J1\"><v> 12 </v></c>"
+                  "<c r=\"K1\"><v></v></c>"
+                  "</row>");
   const struct {
     std::size_t col;
     CellKind kind;
@@ -153,10 +156,11 @@ TEST(XlsxCells, InlineFormulaErrorBooleanAndIsoDateCells) {
 
 TEST(XlsxCells, CellsAndRowsWithoutReferencesArePlacedByOrder) {
   ScratchDir dir;
-  const Sheet s = read_single(dir,
-                              "<row><c><v>1</v></c><c><v>2</v></c></row>"    // row 1: A, B
-                              "<row r=\"4\"><c r=\"C4\"><v>3</v></c><c><v>4</v></c></row>"  // D4 follows C4
-                              "<row><c r=\"B5\" s=\"1\"/><c><v>5</v></c></row>");  // C5 after an empty B5
+  const Sheet s =
+      read_single(dir,
+                  "<row><c><v>1</v></c><c><v>2</v></c></row>"                   // row 1: A, B
+                  "<row r=\"4\"><c r=\"C4\"><v>3</v></c><c><v>4</v></c></row>"  // D4 follows C4
+                  "<row><c r=\"B5\" s=\"1\"/><c><v>5</v></c></row>");  // C5 after an empty B5
   EXPECT_EQ(s.cell(0, 0).number, 1);
   EXPECT_EQ(s.cell(0, 1).number, 2);
   EXPECT_EQ(s.cell(3, 2).number, 3);
@@ -168,10 +172,11 @@ TEST(XlsxCells, CellsAndRowsWithoutReferencesArePlacedByOrder) {
 
 TEST(XlsxCells, CellsOutOfOrderAreSortedAndTheLaterOfTwoWins) {
   ScratchDir dir;
-  const Sheet s = read_single(dir,
-                              "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
-                              "<row r=\"1\"><c r=\"B1\"><v>12</v></c></row>"
-                              "<row r=\"3\"><c r=\"C3\"><v>99</v></c></row>");
+  const Sheet s =
+      read_single(dir,
+                  "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
+                  "<row r=\"1\"><c r=\"B1\"><v>12</v></c></row>"
+                  "<row r=\"3\"><c r=\"C3\"><v>99</v></c></row>");
   EXPECT_EQ(s.row_count(), 3u);
   EXPECT_EQ(s.cell(0, 1).number, 12);
   EXPECT_EQ(s.cell(2, 0).number, 31);
@@ -186,10 +191,20 @@ TEST(XlsxCells, NumberFormatsDecideWhatIsADate) {
     std::string code;  // custom code, as it stands in the XML attribute
     bool date;
   } formats[] = {
-      {14, "", true},  {22, "", true},  {45, "", true},  {47, "", true},
-      {27, "", true},  {31, "", true},  {36, "", true},  {50, "", true},
-      {57, "", true},  {58, "", true},  {0, "", false},  {2, "", false},
-      {49, "", false}, {40, "", false},
+      {14, "", true},
+      {22, "", true},
+      {45, "", true},
+      {47, "", true},
+      {27, "", true},
+      {31, "", true},
+      {36, "", true},
+      {50, "", true},
+      {57, "", true},
+      {58, "", true},
+      {0, "", false},
+      {2, "", false},
+      {49, "", false},
+      {40, "", false},
       {164, "yyyy/m/d", true},
       {165, "[h]:mm:ss", true},
       {166, "h:mm AM/PM", true},
@@ -222,15 +237,15 @@ TEST(XlsxCells, NumberFormatsDecideWhatIsADate) {
 
   // A custom code overrides the built-in meaning of its id.
   ScratchDir dir2;
-  const Sheet overridden =
-      read_single(dir2, "<row r=\"1\"><c s=\"0\"><v>1.5</v></c></row>", "", styles_xml({14}, {{14, "0.0"}}));
+  const Sheet overridden = read_single(dir2, "<row r=\"1\"><c s=\"0\"><v>1.5</v></c></row>", "",
+                                       styles_xml({14}, {{14, "0.0"}}));
   EXPECT_EQ(overridden.cell(0, 0).kind, CellKind::Number);
 }
 
 TEST(XlsxCells, The1904DateSystemIsConvertedTo1900Serials) {
   ScratchDir dir;
-  const Sheet s = read_single(dir, "<row r=\"1\"><c s=\"0\"><v>43951</v></c></row>", "", styles_xml({14}),
-                              "<workbookPr date1904=\"1\"/>");
+  const Sheet s = read_single(dir, "<row r=\"1\"><c s=\"0\"><v>43951</v></c></row>", "",
+                              styles_xml({14}), "<workbookPr date1904=\"1\"/>");
   EXPECT_EQ(cell_text_form(s.cell(0, 0)), "2024-05-01 00:00:00");
 }
 
@@ -273,11 +288,13 @@ TEST(XlsxCells, CellReferences) {
     bool ok;
     std::uint32_t row, col;
   } cases[] = {
-      {"A1", true, 0, 0},       {"AB12", true, 11, 27},     {"GS10", true, 9, 200},
-      {"XFD1048576", true, 1048575, 16383},                  {"", false, 0, 0},
-      {"A", false, 0, 0},       {"12", false, 0, 0},        {"a1", false, 0, 0},
-      {"A0", false, 0, 0},      {"XFE1", false, 0, 0},      {"A1048577", false, 0, 0},
-      {"A1B", false, 0, 0},     {"$A$1", false, 0, 0},      {"AAAAAAAAAAAAAAA1", false, 0, 0},
+      {"A1", true, 0, 0},        {"AB12", true, 11, 27},
+      {"GS10", true, 9, 200},    {"XFD1048576", true, 1048575, 16383},
+      {"", false, 0, 0},         {"A", false, 0, 0},
+      {"12", false, 0, 0},       {"a1", false, 0, 0},
+      {"A0", false, 0, 0},       {"XFE1", false, 0, 0},
+      {"A1048577", false, 0, 0}, {"A1B", false, 0, 0},
+      {"$A$1", false, 0, 0},     {"AAAAAAAAAAAAAAA1", false, 0, 0},
   };
   for (const auto& c : cases) {
     std::uint32_t row = 7, col = 7;

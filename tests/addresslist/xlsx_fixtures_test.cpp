@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string fixture(const std::string& name) { return std::string(PLEXARO_XLSX_FIXTURE_DIR) + "/" + name; }
+std::string fixture(const std::string& name) {
+  return std::string(PLEXARO_XLSX_FIXTURE_DIR) + "/" + name;
+}
 
 struct Expected {
   std::size_t row, col;
@@ -31,11 +33,16 @@ TEST(XlsxOpenpyxlFixtures, ValuesAsStored) {
       {"openpyxl_no_refs.xlsx", 1, 0},
   };
   const Expected data[] = {
-      {0, 0, CellKind::Text, "器具名"},      {0, 4, CellKind::Text, "位置"},
-      {1, 0, CellKind::Text, "Spot (16ch) 1"}, {1, 1, CellKind::Number, "101"},
-      {2, 3, CellKind::Number, "17"},        {2, 4, CellKind::Empty, ""},
-      {3, 0, CellKind::Empty, ""},           {4, 0, CellKind::Text, "  "},
-      {4, 1, CellKind::Text, "103"},         {4, 2, CellKind::Number, "2"},
+      {0, 0, CellKind::Text, "器具名"},
+      {0, 4, CellKind::Text, "位置"},
+      {1, 0, CellKind::Text, "Spot (16ch) 1"},
+      {1, 1, CellKind::Number, "101"},
+      {2, 3, CellKind::Number, "17"},
+      {2, 4, CellKind::Empty, ""},
+      {3, 0, CellKind::Empty, ""},
+      {4, 0, CellKind::Text, "  "},
+      {4, 1, CellKind::Text, "103"},
+      {4, 2, CellKind::Number, "2"},
       {4, 3, CellKind::Empty, ""},  // formula saved without a result
   };
   const Expected kinds[] = {

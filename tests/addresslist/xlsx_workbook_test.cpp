@@ -31,12 +31,14 @@ TEST(XlsxWorkbook, ListsSheetsInWorkbookOrderUnderAJapanesePath) {
   lxw_workbook* book = workbook_new(path.c_str());
   ASSERT_NE(book, nullptr);
   worksheet_write_string(workbook_add_worksheet(book, "Zeta"), 0, 0, "z", nullptr);
-  worksheet_write_string(workbook_add_worksheet(book, "512オーバーでセルの色変わる条件書式"), 2, 1, "本体", nullptr);
+  worksheet_write_string(workbook_add_worksheet(book, "512オーバーでセルの色変わる条件書式"), 2, 1,
+                         "本体", nullptr);
   worksheet_write_number(workbook_add_worksheet(book, "Alpha"), 0, 0, 1, nullptr);
   ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
   const Workbook wb = Workbook::open(path);
-  EXPECT_THAT(wb.sheet_names(), ElementsAre("Zeta", "512オーバーでセルの色変わる条件書式", "Alpha"));
+  EXPECT_THAT(wb.sheet_names(),
+              ElementsAre("Zeta", "512オーバーでセルの色変わる条件書式", "Alpha"));
   EXPECT_TRUE(wb.has_sheet("Alpha"));
   EXPECT_FALSE(wb.has_sheet("alpha"));
   const Sheet sheet = wb.sheet("512オーバーでセルの色変わる条件書式");
@@ -47,10 +49,13 @@ TEST(XlsxWorkbook, ListsSheetsInWorkbookOrderUnderAJapanesePath) {
 TEST(XlsxWorkbook, FollowsRelativeAndAbsoluteRelationshipTargets) {
   ScratchDir dir;
   const std::string path = dir.file("targets.xlsx");
-  write_zip(path, workbook_parts({
-                      {"Abs", sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), "/xl/worksheets/a.xml"},
-                      {"Rel", sheet_xml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)"), "../xl/worksheets/b.xml"},
-                  }));
+  write_zip(
+      path,
+      workbook_parts({
+          {"Abs", sheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), "/xl/worksheets/a.xml"},
+          {"Rel", sheet_xml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)"),
+           "../xl/worksheets/b.xml"},
+      }));
   const Workbook wb = Workbook::open(path);
   EXPECT_EQ(wb.sheet("Abs").cell(0, 0).number, 1);
   EXPECT_EQ(wb.sheet("Rel").cell(0, 0).number, 2);
@@ -61,10 +66,14 @@ TEST(XlsxWorkbook, PrefixedSpreadsheetNamespaceReadsTheSame) {
   ScratchDir dir;
   const std::string path = dir.file("prefixed.xlsx");
   Parts parts = workbook_parts({{"S", ""}});
-  parts["xl/workbook.xml"] = std::string("<x:workbook xmlns:x=\"") + kMainNs + "\" xmlns:rel=\"" + kRelNs +
-                             "\"><x:sheets><x:sheet name=\"Prefixed\" sheetId=\"1\" rel:id=\"rId10\"/></x:sheets></x:workbook>";
-  parts["xl/worksheets/sheet1.xml"] = std::string("<x:worksheet xmlns:x=\"") + kMainNs +
-                                      "\"><x:sheetData><x:row r=\"2\"><x:c r=\"B2\" t=\"inlineStr\"><x:is><x:t>ok</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+  parts["xl/workbook.xml"] = std::string("<x:workbook xmlns:x=\"") + kMainNs + "\" xmlns:rel=\"" +
+                             kRelNs +
+                             "\"><x:sheets><x:sheet name=\"Prefixed\" sheetId=\"1\" "
+                             "rel:id=\"rId10\"/></x:sheets></x:workbook>";
+  parts["xl/worksheets/sheet1.xml"] =
+      std::string("<x:worksheet xmlns:x=\"") + kMainNs +
+      "\"><x:sheetData><x:row r=\"2\"><x:c r=\"B2\" "
+      "t=\"inlineStr\"><x:is><x:t>ok</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
   write_zip(path, parts);
   const Workbook wb = Workbook::open(path);
   EXPECT_THAT(wb.sheet_names(), ElementsAre("Prefixed"));
@@ -97,7 +106,8 @@ TEST(XlsxWorkbook, FilesThatAreNoWorkbookFailWithTheirOwnMessage) {
   const std::string truncated = dir.file("truncated.xlsx");
   {
     const std::string good = dir.file("good.xlsx");
-    write_zip(good, workbook_parts({{"S", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}}));
+    write_zip(good,
+              workbook_parts({{"S", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}}));
     const std::string bytes = read_bytes(good);
     write_bytes(truncated, bytes.substr(0, bytes.size() / 2));
   }
@@ -111,7 +121,8 @@ TEST(XlsxWorkbook, FilesThatAreNoWorkbookFailWithTheirOwnMessage) {
       {garbage, "Excelファイルを開けません: " + garbage + " (xlsx形式ではありません)"},
       {empty, "Excelファイルを開けません: " + empty + " (xlsx形式ではありません)"},
       {truncated, "Excelファイルを開けません: " + truncated + " (xlsx形式ではありません)"},
-      {no_book, "Excelファイルを開けません: " + no_book + " (xlsx形式ではありません: xl/workbook.xml がありません)"},
+      {no_book, "Excelファイルを開けません: " + no_book +
+                    " (xlsx形式ではありません: xl/workbook.xml がありません)"},
       {dir.file("なし.xlsx"), "Excelファイルが見つかりません: " + dir.file("なし.xlsx")},
       {folder, "Excelファイルが見つかりません: " + folder},
   };

@@ -93,9 +93,7 @@ class AppTest : public ::testing::Test {
     };
   }
 
-  void TearDown() override {
-    app.reset();
-  }
+  void TearDown() override { app.reset(); }
 
   // Every secondary window of the given name that is open.
   std::vector<QDialog*> open_dialogs(const char* name) const {

@@ -92,7 +92,8 @@ TEST_F(BusyTest, ProcessingWindowIsCentredOverTheMainWindow) {
   const QRect win = app->processing_modal->geometry();
   EXPECT_EQ(win.size(), QSize(320, 150));
   // Frame position of the window, against the main window's client area.
-  const Geometry expected = centered_geometry({main.x(), main.y(), main.width(), main.height()}, 320, 150, 0, 0);
+  const Geometry expected =
+      centered_geometry({main.x(), main.y(), main.width(), main.height()}, 320, 150, 0, 0);
   EXPECT_EQ(app->processing_modal->pos(), QPoint(expected.x, expected.y));
 }
 
@@ -103,8 +104,9 @@ TEST_F(BusyTest, CancelButtonGivesTheWindowBack) {
   EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル(閉じる)"));
   cancel->click();
   EXPECT_EQ(action_buttons_enabled(), all_enabled);
-  EXPECT_EQ(app->status_var,
-            QStringLiteral("⚠ キャンセルされました(バックグラウンド処理が残っている場合があります)"));
+  EXPECT_EQ(
+      app->status_var,
+      QStringLiteral("⚠ キャンセルされました(バックグラウンド処理が残っている場合があります)"));
   EXPECT_TRUE(app->processing_modal.isNull());
   // The run goes on and its later busy call still applies.
   app->set_busy(true, "⏳ MA2と照合中...");

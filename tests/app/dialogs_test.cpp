@@ -31,12 +31,14 @@ TEST_F(DialogsTest, IntegerDialogReadsTheTextOrGivesTheInitialValue) {
     std::int64_t expected;
   };
   const Case cases[] = {
-      {" 12 ", false, 12}, {"-3", true, -3},  {"３", false, 3},   {"", true, 7},
-      {"1.5", false, 7},   {"abc", true, 7},  {nullptr, false, 7},  // unchanged initial text
+      {" 12 ", false, 12}, {"-3", true, -3}, {"３", false, 3},    {"", true, 7},
+      {"1.5", false, 7},   {"abc", true, 7}, {nullptr, false, 7},  // unchanged initial text
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed ? c.typed : "(unchanged)");
-    auto answer = std::async(std::launch::async, [&] { return app->ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 7); });
+    auto answer = std::async(std::launch::async, [&] {
+      return app->ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 7);
+    });
     QDialog* dialog = wait_for_dialog("integer_dialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ヘッダー行"));
@@ -53,7 +55,8 @@ TEST_F(DialogsTest, IntegerDialogReadsTheTextOrGivesTheInitialValue) {
       EXPECT_EQ(ok->text(), QStringLiteral("決定"));
       ok->click();
     }
-    ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(process_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), c.expected);
     EXPECT_TRUE(process_until([&] { return open_dialogs("integer_dialog").empty(); }));
   }
@@ -65,7 +68,8 @@ TEST_F(DialogsTest, IntegerDialogClosedByItsCloseControlGivesTheInitialValue) {
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QLineEdit*>("integer_entry")->setText("55");
   dialog->close();
-  ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(process_until(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(answer.get(), 0);
 }
 
@@ -74,11 +78,14 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
     SCOPED_TRACE(count);
     std::vector<std::string> options;
     for (int i = 0; i < count; ++i) options.push_back("Option " + std::to_string(i));
-    auto answer = std::async(std::launch::async, [&] { return app->ask_choice("Fixture名の列を選んでください", options); });
+    auto answer = std::async(std::launch::async, [&] {
+      return app->ask_choice("Fixture名の列を選んでください", options);
+    });
     QDialog* dialog = wait_for_dialog("choice_dialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fixture Type選択"));
-    EXPECT_EQ(dialog->findChild<QLabel*>("question_label")->text(), QStringLiteral("Fixture名の列を選んでください"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("question_label")->text(),
+              QStringLiteral("Fixture名の列を選んでください"));
     auto* list = dialog->findChild<QListWidget*>("choice_list");
     ASSERT_EQ(list->count(), count);
     EXPECT_TRUE(list->selectedItems().isEmpty());
@@ -86,13 +93,16 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
     EXPECT_EQ(list->height(), rows * list->sizeHintForRow(0) + 2 * list->frameWidth());
     list->item(count - 1)->setSelected(true);
     dialog->findChild<QPushButton*>("ok_button")->click();
-    ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(process_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), static_cast<std::size_t>(count - 1));
   }
 }
 
 TEST_F(DialogsTest, ChoiceGivesThePositionNotTheText) {
-  auto answer = std::async(std::launch::async, [&] { return app->ask_choice("q", {"Spot", "Spot", "(スキップ)"}); });
+  auto answer = std::async(std::launch::async, [&] {
+    return app->ask_choice("q", {"Spot", "Spot", "(スキップ)"});
+  });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
   auto* list = dialog->findChild<QListWidget*>("choice_list");
@@ -100,7 +110,8 @@ TEST_F(DialogsTest, ChoiceGivesThePositionNotTheText) {
   list->item(1)->setSelected(true);  // single selection: the later click wins
   EXPECT_EQ(list->selectedItems().size(), 1);
   dialog->findChild<QPushButton*>("ok_button")->click();
-  ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(process_until(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(answer.get(), std::optional<std::size_t>(1));
 }
 
@@ -117,13 +128,15 @@ TEST_F(DialogsTest, ChoiceWithoutSelectionOrClosedGivesNone) {
     } else {
       // Neither Return nor a double click confirms this dialog.
       QTest::keyClick(list, Qt::Key_Return);
-      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                         list->visualItemRect(list->item(0)).center());
       QApplication::processEvents();
       EXPECT_TRUE(dialog->isVisible());
       list->clearSelection();
       dialog->findChild<QPushButton*>("ok_button")->click();
     }
-    ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(process_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), std::nullopt);
   }
 }
@@ -139,7 +152,8 @@ TEST_F(DialogsTest, LongQuestionWrapsAt480) {
   EXPECT_LE(label->width(), 480);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fixture Type選択"));
   dialog->close();
-  ASSERT_TRUE(process_until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(process_until(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
 }
 
 TEST_F(DialogsTest, WarningWindowKeepsLineBreaksAndHoldsUpNothing) {

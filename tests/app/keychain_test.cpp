@@ -51,7 +51,8 @@ class KeychainTest : public ::testing::Test {
 
   std::unique_ptr<MA2GuiApp> make_app(std::vector<ShownBox>& boxes) {
     auto app = std::make_unique<MA2GuiApp>(0.02, make_system_credential_store(service));
-    app->message_box_hook = [&boxes](MessageBoxKind kind, const QString& title, const QString& text) {
+    app->message_box_hook = [&boxes](MessageBoxKind kind, const QString& title,
+                                     const QString& text) {
       boxes.push_back({kind, title.toStdString(), text.toStdString()});
     };
     return app;

@@ -1,6 +1,8 @@
 // The log: the sink, the queue across threads, the drain as one block and std::cout routing.
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,12 +61,22 @@ TEST(LogSink, StreamBufferHandsOverWholeLines) {
   std::ostringstream stream;
   {
     StdoutToLog route(stream, sink);
-    stream << "part " << 1 << std::flush << " of a line\n" << "\n" << "next" << std::endl;
+    stream << "part " << 1 << std::flush << " of a line\n"
+           << "\n"
+           << "next" << std::endl;
     stream << "unfinished";
   }
   EXPECT_EQ(queue->take_all(), (std::vector<std::string>{"part 1 of a line", "next"}));
   stream << "after";
   EXPECT_EQ(stream.str(), "after");  // the stream's own buffer is back
+}
+
+TEST(LogBlock, LinesBecomeSoftBreaksWithAParagraphEveryNthLine) {
+  const std::string soft = "\xE2\x80\xA8";
+  EXPECT_EQ(join_log_block({"a", "b\nc", "\nd", "e\r\nf\rg"}, 3),
+            "a" + soft + "b" + soft + "c\n" + soft + "d" + soft + "e\nf" + soft + "g");
+  EXPECT_EQ(join_log_block({"only"}, 3), "only");
+  EXPECT_EQ(join_log_block({}, 3), "");
 }
 
 class LogViewTest : public AppTest {};
@@ -75,6 +87,10 @@ TEST_F(LogViewTest, DrainAppendsEverythingQueuedInOrderAndScrollsToTheEnd) {
   app->print("   ");
   app->print("\nafter an empty line");
   EXPECT_EQ(log_contents(), "one\n\nafter an empty line");
+  // What the user copies reads as plain lines too.
+  QTextCursor all(app->log_text->document());
+  all.select(QTextCursor::Document);
+  EXPECT_EQ(all.selection().toPlainText(), QStringLiteral("one\n\nafter an empty line"));
 
   for (int i = 0; i < 300; ++i) app->print("line " + std::to_string(i));
   app->root->show();

@@ -52,7 +52,8 @@ TEST_F(SettingsTest, SaveWritesExactBytesWithoutPassword) {
   EXPECT_EQ(boxes[0].title, "保存完了");
   EXPECT_EQ(boxes[0].text, "接続設定を保存しました。");
   // Nothing but config.json is left in the folder (no temporary file).
-  EXPECT_EQ(std::distance(fs::directory_iterator(appdata.user_folder()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(appdata.user_folder()), fs::directory_iterator()),
+            1);
 }
 
 TEST_F(SettingsTest, PartialFileFillsDefaultsAndUnknownKeyIsDroppedAtSave) {
@@ -78,7 +79,8 @@ TEST_F(SettingsTest, PasswordRule) {
   const Case cases[] = {
       {"store wins over the file", "from-store", R"({"password": "from-file"})", "from-store"},
       {"empty saved password counts as held", "", R"({"password": "from-file"})", ""},
-      {"file key where the store holds none", std::nullopt, R"({"password": "from-file"})", "from-file"},
+      {"file key where the store holds none", std::nullopt, R"({"password": "from-file"})",
+       "from-file"},
       {"factory password otherwise", std::nullopt, R"({"host": "x"})", "admin"},
   };
   for (const Case& c : cases) {
@@ -115,7 +117,8 @@ TEST_F(SettingsTest, BrokenConfigIsSetAsideAndNamedInTheLog) {
     EXPECT_EQ(local.port_var->text(), "30000");
     EXPECT_FALSE(fs::exists(fresh.config()));
     std::vector<fs::path> kept;
-    for (const auto& entry : fs::directory_iterator(fresh.user_folder())) kept.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(fresh.user_folder()))
+      kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_THAT(kept[0].filename().string(), ::testing::StartsWith("config.json.broken-"));
     EXPECT_EQ(read_file(kept[0]), broken);
@@ -132,8 +135,15 @@ TEST_F(SettingsTest, PortRule) {
     std::optional<std::int64_t> saved;  // nullopt: nothing is written
   };
   const Case cases[] = {
-      {" 8000 ", 8000}, {"３００００", 30000}, {"1_000", 1000}, {"0012", 12}, {"-1", -1},
-      {"70000", 70000}, {"", 30000},       {"1.5", std::nullopt},  {"abc", std::nullopt},
+      {" 8000 ", 8000},
+      {"３００００", 30000},
+      {"1_000", 1000},
+      {"0012", 12},
+      {"-1", -1},
+      {"70000", 70000},
+      {"", 30000},
+      {"1.5", std::nullopt},
+      {"abc", std::nullopt},
       {"1 000", std::nullopt},
   };
   start();
@@ -190,7 +200,8 @@ TEST_F(SettingsTest, UnwritableConfigShowsErrorAndNoConfirmation) {
 }
 
 TEST(UserFolder, AppDataThenHome) {
-  EXPECT_EQ(user_folder_for(fs::path("/data/roaming"), "/home/u"), fs::path("/data/roaming/Plexaro"));
+  EXPECT_EQ(user_folder_for(fs::path("/data/roaming"), "/home/u"),
+            fs::path("/data/roaming/Plexaro"));
   EXPECT_EQ(user_folder_for(fs::path(""), "/home/u"), fs::path("Plexaro"));  // set but empty
   EXPECT_EQ(user_folder_for(std::nullopt, "/home/u"), fs::path("/home/u/Plexaro"));
 }

@@ -34,7 +34,8 @@ class WindowTest : public AppTest {
     return found;
   }
 
-  static AddressRecord record(const std::string& type, std::optional<std::int64_t> ch, std::int64_t id) {
+  static AddressRecord record(const std::string& type, std::optional<std::int64_t> ch,
+                              std::int64_t id) {
     AddressRecord r;
     r.fixture_name_raw = type;
     r.type_name = type;
@@ -49,9 +50,10 @@ TEST_F(WindowTest, TitleFramesAndButtons) {
   EXPECT_EQ(app->root->size(), QSize(900, 650));
 
   std::vector<std::string> frames;
-  for (QGroupBox* box : app->root->findChildren<QGroupBox*>()) frames.push_back(box->title().toStdString());
-  EXPECT_EQ(frames, (std::vector<std::string>{"MA2onPC 接続設定", "アドレス表(Excel)", "読み込み結果",
-                                              "任意の追加操作", "ログ"}));
+  for (QGroupBox* box : app->root->findChildren<QGroupBox*>())
+    frames.push_back(box->title().toStdString());
+  EXPECT_EQ(frames, (std::vector<std::string>{"MA2onPC 接続設定", "アドレス表(Excel)",
+                                              "読み込み結果", "任意の追加操作", "ログ"}));
 
   for (const char* text : {"フォルダを選択", "MA2から自動検出", "設定を保存", "ファイルを選択",
                            "読み込み・照合", "Import実行", "Group自動作成"}) {
@@ -63,9 +65,11 @@ TEST_F(WindowTest, TitleFramesAndButtons) {
 
   std::vector<std::string> labels;
   for (QLabel* l : app->root->findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
-  EXPECT_THAT(labels, ::testing::IsSupersetOf(std::vector<std::string>{
-                          "IPアドレス", "ポート", "ユーザー名", "パスワード", "importexportフォルダ", "→",
-                          "※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > Telnet を 'Login Enabled' にしてください"}));
+  EXPECT_THAT(labels,
+              ::testing::IsSupersetOf(std::vector<std::string>{
+                  "IPアドレス", "ポート", "ユーザー名", "パスワード", "importexportフォルダ", "→",
+                  "※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > Telnet を 'Login "
+                  "Enabled' にしてください"}));
   EXPECT_EQ(app->format_simple->text(), QStringLiteral("シンプル形式(列マッピング)"));
   EXPECT_EQ(app->format_tamsa->text(), QStringLiteral("Tamsa形式(ユニバースブロック)"));
   EXPECT_EQ(app->format_var(), QStringLiteral("simple"));
@@ -88,7 +92,8 @@ TEST_F(WindowTest, TitleFramesAndButtons) {
 TEST_F(WindowTest, SetBusyDisablesExactlyTheThreeActionButtons) {
   app->_set_busy(true, QStringLiteral("⏳ x"));
   for (QPushButton* b : app->root->findChildren<QPushButton*>()) {
-    const bool action = b == app->btn_load_match || b == app->btn_import || b == app->btn_create_groups;
+    const bool action =
+        b == app->btn_load_match || b == app->btn_import || b == app->btn_create_groups;
     EXPECT_EQ(b->isEnabled(), !action) << b->text().toStdString();
   }
   for (QLineEdit* e : app->root->findChildren<QLineEdit*>()) EXPECT_TRUE(e->isEnabled());
@@ -136,8 +141,10 @@ TEST_F(WindowTest, ResultTableRowsMatchUpdatesAndKeysInTableOrder) {
     app->update_tree_match("Spot", "OK: No.3 Spot");
     app->update_tree_match("Missing", "ignored");
   });
-  process_until([&] { return app->tree->topLevelItem(0) != nullptr &&
-                             app->tree->topLevelItem(0)->text(3) == QStringLiteral("OK: No.3 Spot"); });
+  process_until([&] {
+    return app->tree->topLevelItem(0) != nullptr &&
+           app->tree->topLevelItem(0)->text(3) == QStringLiteral("OK: No.3 Spot");
+  });
   run.join();
   EXPECT_EQ(keys, (std::vector<std::string>{"Spot", "Wash"}));
 

@@ -102,6 +102,15 @@ TEST(ConnectAndLogin, RefusedPortFailsAtOnce) {
   EXPECT_LT(seconds_since(start), pacing::kConnectTimeout);
 }
 
+TEST(ConnectAndLogin, HostNamesAreResolved) {
+  LoopbackServer server([](Peer& peer) { peer.read_until_eof(); });
+  auto conn = ma2_connect_and_login("localhost", server.port(), "u", "p", kScale);
+  conn.close();
+  EXPECT_EQ(server.lines(), std::vector<std::string>{"Login u p"});
+  EXPECT_THROW(ma2_connect_and_login("no-such-console.invalid", server.port(), "u", "p", kScale),
+               MA2ConnectionError);
+}
+
 TEST(ConnectAndLogin, PortOutsideTheTcpRangeCannotConnect) {
   for (const std::int64_t port : {std::int64_t{-1}, std::int64_t{65536}, std::int64_t{1} << 40}) {
     EXPECT_THROW(ma2_connect_and_login("127.0.0.1", port, "u", "p", kScale), MA2ConnectionError)

@@ -58,8 +58,8 @@ TEST(Conversations, ImportFolderDetection) {
   LoopbackServer server(answering_console(kGreeting, kReplies));
   EXPECT_EQ(fetch_importexport_dir("127.0.0.1", server.port(), "admin", "pw", kScale),
             "C:\\ConsoleData\\importexport");
-  EXPECT_EQ(server.lines(), (std::vector<std::string>{"Login admin pw", "CD EditSetup",
-                                                      "SelectDrive", "CD Root"}));
+  EXPECT_EQ(server.lines(),
+            (std::vector<std::string>{"Login admin pw", "CD EditSetup", "SelectDrive", "CD Root"}));
 }
 
 TEST(Conversations, DetectionWithoutInternalDriveStillReturnsToRoot) {

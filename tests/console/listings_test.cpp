@@ -13,8 +13,12 @@ namespace {
 
 FixtureTypeEntry entry(std::int64_t no, std::string long_name, std::string short_name,
                        std::string manufacturer, std::string footprint, std::string mode) {
-  return {no, std::move(long_name), std::move(short_name), std::move(manufacturer),
-          std::move(footprint), std::move(mode)};
+  return {no,
+          std::move(long_name),
+          std::move(short_name),
+          std::move(manufacturer),
+          std::move(footprint),
+          std::move(mode)};
 }
 
 struct FixtureLineCase {
@@ -41,18 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureLineCase{"blank_column_shifts",
                         "FixtureType 12  12  Spot Alpha    Maker One  MkO  16  0  Mode 1  Yes",
                         {entry(12, "Spot Alpha", "Maker One", "MkO", "0", "Yes")}},
-        FixtureLineCase{"name_only", "FixtureType 5  5  Dimmer",
-                        {entry(5, "Dimmer", "", "", "", "")}},
+        FixtureLineCase{
+            "name_only", "FixtureType 5  5  Dimmer", {entry(5, "Dimmer", "", "", "", "")}},
         FixtureLineCase{"columns_past_the_ninth_ignored",
-                        "FixtureType 1  1  A  B  C  D  E  F  G  H  I  J", {entry(1, "A", "B", "C", "E", "G")}},
+                        "FixtureType 1  1  A  B  C  D  E  F  G  H  I  J",
+                        {entry(1, "A", "B", "C", "E", "G")}},
         // Tabs, no-break and ideographic spaces are white space like the blank; trailing
         // white space goes before the shape test.
         FixtureLineCase{"unicode_white_space",
                         "FixtureType\t7\u3000\u30007\u00a0\u00a0Wash Beam\t\tWB  Maker\u3000 \t",
                         {entry(7, "Wash Beam", "WB", "Maker", "", "")}},
-        FixtureLineCase{"full_width_digits", "FixtureType \uff11\uff12  x  Spot",
+        FixtureLineCase{"full_width_digits",
+                        "FixtureType \uff11\uff12  x  Spot",
                         {entry(12, "Spot", "", "", "", "")}},
-        FixtureLineCase{"japanese_names", "FixtureType 3  3  スポット 1  SP  メーカー  MK  20",
+        FixtureLineCase{"japanese_names",
+                        "FixtureType 3  3  スポット 1  SP  メーカー  MK  20",
                         {entry(3, "スポット 1", "SP", "メーカー", "20", "")}},
         FixtureLineCase{"leading_blank_skipped", " FixtureType 12  12  Spot Alpha", {}},
         FixtureLineCase{"other_case_skipped", "Fixturetype 12  12  Spot Alpha", {}},
@@ -60,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureLineCase{"ends_after_number_and_blanks_skipped", "FixtureType 12   \t", {}},
         FixtureLineCase{"no_space_after_word_skipped", "FixtureType12  12  Spot", {}},
         FixtureLineCase{"letters_after_digits_skipped", "FixtureType 12a  12  Spot", {}},
-        FixtureLineCase{"number_beyond_64_bits_skipped",
-                        "FixtureType 99999999999999999999  1  Spot", {}},
+        FixtureLineCase{
+            "number_beyond_64_bits_skipped", "FixtureType 99999999999999999999  1  Spot", {}},
         FixtureLineCase{"empty_reply", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -73,20 +80,19 @@ TEST(FixtureTypeListing, KeepsListingOrderAndSkipsOtherLines) {
       "[Fixture]>\r\n"
       "FixtureType 2  2  Dimmer  Dim  Generic  Gen  1  4  Mode 0  Yes\r\n";
   EXPECT_EQ(parse_fixturetype_text(reply),
-            (std::vector<FixtureTypeEntry>{
-                spot_alpha, entry(2, "Dimmer", "Dim", "Generic", "1", "Mode 0")}));
+            (std::vector<FixtureTypeEntry>{spot_alpha,
+                                           entry(2, "Dimmer", "Dim", "Generic", "1", "Mode 0")}));
 }
 
 // Every line break of the console's replies ends a line, so text after it never leaks into the
 // previous line's last column nor hides a line that follows.
 TEST(ReplyLines, EveryLineSeparatorEndsALine) {
-  const std::vector<std::string> separators = {"\r\n", "\n",     "\r",     "\v",     "\f",
-                                               "\x1c", "\x1d",   "\x1e",   "\u0085", "\u2028",
-                                               "\u2029"};
+  const std::vector<std::string> separators = {"\r\n", "\n",   "\r",     "\v",     "\f",    "\x1c",
+                                               "\x1d", "\x1e", "\u0085", "\u2028", "\u2029"};
   for (const auto& sep : separators) {
     SCOPED_TRACE(::testing::PrintToString(sep));
-    const std::string fixtures = "FixtureType 1  1  A  a  M" + sep +
-                                 "FixtureType 2  2  B  b  N" + sep + "FixtureType 3  3  C";
+    const std::string fixtures = "FixtureType 1  1  A  a  M" + sep + "FixtureType 2  2  B  b  N" +
+                                 sep + "FixtureType 3  3  C";
     EXPECT_EQ(parse_fixturetype_text(fixtures),
               (std::vector<FixtureTypeEntry>{entry(1, "A", "a", "M", "", ""),
                                              entry(2, "B", "b", "N", "", ""),
@@ -105,7 +111,9 @@ struct GroupCase {
 
 class GroupLines : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupLines, Parses) { EXPECT_EQ(parse_group_numbers(GetParam().reply), GetParam().expected); }
+TEST_P(GroupLines, Parses) {
+  EXPECT_EQ(parse_group_numbers(GetParam().reply), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GroupLines,
@@ -119,9 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"other_case", "group 2 7 Front", {}},
         GroupCase{"no_space_after_word", "Group2 7 Front", {}},
         GroupCase{"letters_after_number", "Group 2 7a Front", {}},
-        GroupCase{"full_width_and_ideographic_space", "Group\u3000\uff12 \uff11\uff10\u3000前", {10}},
+        GroupCase{
+            "full_width_and_ideographic_space", "Group\u3000\uff12 \uff11\uff10\u3000前", {10}},
         GroupCase{"repeated_number_once", "Group 1 7 A\r\nGroup 2 7 B\r\nGroup 3 9 C\r\n", {7, 9}},
-        GroupCase{"listing_with_header", "List Group\r\nNo  Name\r\nGroup 1 1 All \r\n[Channel]>", {1}},
+        GroupCase{
+            "listing_with_header", "List Group\r\nNo  Name\r\nGroup 1 1 All \r\n[Channel]>", {1}},
         GroupCase{"empty_reply", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

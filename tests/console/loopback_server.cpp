@@ -6,8 +6,8 @@ namespace plexaro::console::testing {
 
 struct Peer::Impl {
   asio::ip::tcp::socket socket;
-  std::string pending;     // read but not yet handed out as a line
-  std::string* received;   // every byte read, guarded by the server's mutex
+  std::string pending;    // read but not yet handed out as a line
+  std::string* received;  // every byte read, guarded by the server's mutex
   std::mutex* mutex;
   bool eof = false;
 

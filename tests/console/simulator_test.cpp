@@ -41,8 +41,10 @@ TEST(Simulator, FixtureTypeListing) {
   ASSERT_GE(entries.size(), 37U);
   // Dimmer has no mode: its blank column vanishes and the "Used" column moves into Mode.
   EXPECT_EQ(entries[0], (FixtureTypeEntry{1, "Dimmer", "Dim", "Generic", "1", "No"}));
-  EXPECT_EQ(entries[2], (FixtureTypeEntry{3, "Zeta Spot", "ZSpot", "Zeta Lighting", "16", "Standard"}));
-  EXPECT_EQ(entries[30], (FixtureTypeEntry{31, "LEDパーライト", "LEDパー", "光学機器", "8", "8ch"}));
+  EXPECT_EQ(entries[2],
+            (FixtureTypeEntry{3, "Zeta Spot", "ZSpot", "Zeta Lighting", "16", "Standard"}));
+  EXPECT_EQ(entries[30],
+            (FixtureTypeEntry{31, "LEDパーライト", "LEDパー", "光学機器", "8", "8ch"}));
   EXPECT_TRUE(sim.wait_until_no_connections());
   EXPECT_EQ(sim.received_lines(),
             (std::vector<std::string>{"Login administrator ***", "List FixtureType"}));
@@ -55,7 +57,8 @@ TEST(Simulator, GroupListing) {
   EXPECT_EQ(fetch_used_group_numbers(sim.host(), sim.port(), "administrator", "admin", kScale),
             (std::set<std::int64_t>{3, 12, 801}));
   EXPECT_TRUE(sim.wait_until_no_connections());
-  EXPECT_EQ(sim.received_lines(), (std::vector<std::string>{"Login administrator ***", "List Group"}));
+  EXPECT_EQ(sim.received_lines(),
+            (std::vector<std::string>{"Login administrator ***", "List Group"}));
 }
 
 TEST(Simulator, ImportFolderDetection) {
@@ -63,8 +66,9 @@ TEST(Simulator, ImportFolderDetection) {
   EXPECT_EQ(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", kScale),
             expected_importexport(sim));
   EXPECT_TRUE(sim.wait_until_no_connections());
-  EXPECT_EQ(sim.received_lines(), (std::vector<std::string>{"Login administrator ***", "CD EditSetup",
-                                                            "SelectDrive", "CD Root"}));
+  EXPECT_EQ(sim.received_lines(),
+            (std::vector<std::string>{"Login administrator ***", "CD EditSetup", "SelectDrive",
+                                      "CD Root"}));
 }
 
 // Characters cut between packets and Telnet negotiation bytes leave the listing as it was.

@@ -107,9 +107,9 @@ TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
 #ifndef _WIN32
 TEST(PlatformFiles, PosixReadsConsoleBackslashesAsSeparatorsAndKeepsLineFeeds) {
   EXPECT_EQ(detail::folder_path_from_text("C:\\x\\importexport"), std::filesystem::path("C:/x/importexport"));
-  EXPECT_EQ(detail::path_text(detail::folder_path_from_text("/tmp/ドライブ\\importexport") /
+  EXPECT_EQ(detail::path_text(detail::folder_path_from_text("/show/ドライブ\\importexport") /
                               "generated_patch.xml"),
-            "/tmp/ドライブ/importexport/generated_patch.xml");
+            "/show/ドライブ/importexport/generated_patch.xml");
   EXPECT_EQ(detail::with_platform_line_ends("a\nb\n"), "a\nb\n");
 }
 #else

@@ -52,11 +52,12 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
 }
 
-void apply_fault(Faults& faults, const std::string& spec) {
-  const auto colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
-  const std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
-  const std::string what = "--fault " + spec;
+void apply_fault(Faults& faults, const std::string& fault_text) {
+  const auto colon = fault_text.find(':');
+  const std::string name = fault_text.substr(0, colon);
+  const std::string rest =
+      colon == std::string::npos ? std::string() : fault_text.substr(colon + 1);
+  const std::string what = "--fault " + fault_text;
   if (name == "silent") {
     faults.silent = true;
   } else if (name == "late") {
@@ -90,7 +91,7 @@ void apply_fault(Faults& faults, const std::string& spec) {
   } else if (name == "store-refused") {
     faults.store_refused = true;
   } else {
-    throw std::invalid_argument("unknown fault: '" + spec + "'");
+    throw std::invalid_argument("unknown fault: '" + fault_text + "'");
   }
 }
 
@@ -125,13 +126,13 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (arg == "--fault") {
       apply_fault(options.faults, value());
     } else if (arg == "--group") {
-      const std::string& spec = value();
-      const auto colon = spec.find(':');
+      const std::string& group_text = value();
+      const auto colon = group_text.find(':');
       if (colon == std::string::npos) throw std::invalid_argument("--group: use N:NAME");
-      const auto number = read_count(spec.substr(0, colon), arg);
+      const auto number = read_count(group_text.substr(0, colon), arg);
       if (number < 1 || number > 100000)
         throw std::invalid_argument("--group: number out of range");
-      options.groups.push_back({static_cast<int>(number), spec.substr(colon + 1)});
+      options.groups.push_back({static_cast<int>(number), group_text.substr(colon + 1)});
     } else if (arg == "--stop-on-stdin-eof") {
       options.stop_on_stdin_eof = true;
     } else {
@@ -146,7 +147,7 @@ Options parse_options(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: plexaro-console-sim --library FILE --drive DIR [--port N] [--log FILE]\n"
          "         [--time-scale X] [--user NAME] [--password PW] [--group N:NAME]...\n"
-         "         [--stop-on-stdin-eof] [--fault SPEC]...\n"
+         "         [--stop-on-stdin-eof] [--fault FAULT]...\n"
          "faults: silent | late:SECONDS[:COMMAND] | split:N:GAP | split-utf8 | telnet |\n"
          "        close-mid-reply:greeting|login|COMMAND | reset:greeting|login|COMMAND |\n"
          "        refuse-login | flood:COMMAND:BYTES | import-error | store-refused\n"

@@ -53,7 +53,7 @@ struct Options {
 
 // Throws std::invalid_argument with a message for the user on a bad command line.
 Options parse_options(const std::vector<std::string>& args);
-void apply_fault(Faults& faults, const std::string& spec);
+void apply_fault(Faults& faults, const std::string& fault_text);
 
 std::string usage_text();
 

@@ -34,7 +34,8 @@ class Connection {
       greeting = std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18", 9) + greeting;
     if (!answer(greeting, FaultPlace::Kind::greeting, {})) return;
 
-    asio::streambuf buffer;
+    // A line longer than this ends the connection instead of growing without bound.
+    asio::streambuf buffer(1 << 20);
     for (;;) {
       asio::read_until(socket_, buffer, '\n', ec);
       if (ec) {

@@ -34,7 +34,7 @@ Archive Archive::open(const std::string& path) {
   ErrorGuard guard;
   zip_source_t* source = open_file_source(path, &guard.error);
   if (source == nullptr) {
-    throw WorkbookError("Excelファイルを開けません: " + path + " (" +
+    throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " +
                         zip_error_strerror(&guard.error) + ")");
   }
   // Peek at the signature first: a legacy workbook deserves its own advice.
@@ -47,7 +47,7 @@ Archive Archive::open(const std::string& path) {
   if (got < 0) {
     const std::string why = zip_error_strerror(zip_source_error(source));
     zip_source_free(source);
-    throw WorkbookError("Excelファイルを開けません: " + path + " (" + why + ")");
+    throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " + why + ")");
   }
   if (got == static_cast<zip_int64_t>(sizeof head) &&
       std::memcmp(head, kOle2Signature, sizeof head) == 0) {
@@ -109,7 +109,9 @@ PartStream Archive::open_part(const std::string& part) const {
     fail(part, "圧縮率が異常です (zip爆弾の疑い)");
   }
   zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-  if (file == nullptr) fail(part, zip_error_strerror(zip_get_error(zip_)));
+  if (file == nullptr) {
+    fail(part, std::string("展開できません: ") + zip_error_strerror(zip_get_error(zip_)));
+  }
   return PartStream(*this, part, file, stat.size, stat.comp_size);
 }
 
@@ -135,7 +137,9 @@ PartStream::~PartStream() {
 
 std::size_t PartStream::read(char* out, std::size_t n) {
   const zip_int64_t got = zip_fread(file_, out, n);
-  if (got < 0) archive_->fail(part_, zip_error_strerror(zip_file_get_error(file_)));
+  if (got < 0) {
+    archive_->fail(part_, std::string("展開できません: ") + zip_error_strerror(zip_file_get_error(file_)));
+  }
   total_ += static_cast<std::uint64_t>(got);
   // The declared sizes passed their checks in open_part; these catch a part whose sizes lie.
   if (total_ > declared_) archive_->fail(part_, "展開後のサイズが宣言と一致しません");

@@ -125,7 +125,8 @@ std::string number_text(double value) {
     std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + exp;
   }
-  if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  if (exponent < 0)
+    return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   const auto point = static_cast<std::size_t>(exponent) + 1;
   if (digits.size() <= point) return out + digits + std::string(point - digits.size(), '0');
   return out + digits.substr(0, point) + "." + digits.substr(point);
@@ -135,7 +136,8 @@ std::string date_text(double serial) {
   if (!(serial >= 0 && serial < kMaxSerial)) return number_text(serial);
   auto day = static_cast<std::int64_t>(std::floor(serial));
   // Serials near today carry about a microsecond of float noise; the format keeps milliseconds.
-  auto micros = static_cast<std::int64_t>(std::llround((serial - static_cast<double>(day)) * 86400e3)) * 1000;
+  auto micros =
+      static_cast<std::int64_t>(std::llround((serial - static_cast<double>(day)) * 86400e3)) * 1000;
   if (micros >= 86400000000LL) {
     micros -= 86400000000LL;
     ++day;

@@ -1,5 +1,6 @@
 // The only platform branch of the reader: how a UTF-8 path becomes a libzip source. On POSIX
-// libzip takes the UTF-8 bytes as they are; on Windows the path goes through the wide-character API.
+// libzip takes the UTF-8 bytes as they are; on Windows the path goes through the wide-character
+// API.
 #include <zip.h>
 
 #include <filesystem>
@@ -9,6 +10,12 @@
 #include "addresslist/xlsx/internal.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 

@@ -30,8 +30,8 @@ class SharedStringsHandler : public SaxHandler {
     } else if (!in_item_) {
       if (name == "sst") {
         // The count is only a hint; a hostile one must not make us reserve gigabytes.
-        spans_.reserve(std::min<std::uint32_t>(to_u32(attribute(attributes, "uniqueCount"), 0),
-                                               1u << 20));
+        spans_.reserve(
+            std::min<std::uint32_t>(to_u32(attribute(attributes, "uniqueCount"), 0), 1u << 20));
       }
     } else if (name == "rPh") {
       ++phonetic_depth_;
@@ -109,8 +109,16 @@ class StylesHandler : public SaxHandler {
 
 bool is_date_letter(char c) {
   switch (c) {
-    case 'y': case 'Y': case 'm': case 'M': case 'd': case 'D':
-    case 'h': case 'H': case 's': case 'S':
+    case 'y':
+    case 'Y':
+    case 'm':
+    case 'M':
+    case 'd':
+    case 'D':
+    case 'h':
+    case 'H':
+    case 's':
+    case 'S':
       return true;
     default:
       return false;

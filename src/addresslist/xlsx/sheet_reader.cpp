@@ -27,10 +27,12 @@ ValueType value_type(const char* t) {
 }
 
 std::string_view trim_ascii(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
     s.remove_prefix(1);
   }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
     s.remove_suffix(1);
   }
   return s;
@@ -160,16 +162,22 @@ class SheetHandler : public SaxHandler {
       const char* key = a[0];
       if (key[0] == '\0' || key[1] != '\0') continue;
       switch (key[0]) {
-        case 'r': ref = a[1]; break;
-        case 't': type_ = value_type(a[1]); break;
+        case 'r':
+          ref = a[1];
+          break;
+        case 't':
+          type_ = value_type(a[1]);
+          break;
         case 's':
           if (!parse_u32(a[1], style_)) style_ = 0;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (ref != nullptr) {
-      if (!parse_cell_reference(ref, cell_row_, col_)) bad(std::string("セル参照が不正です: ") + ref);
+      if (!parse_cell_reference(ref, cell_row_, col_))
+        bad(std::string("セル参照が不正です: ") + ref);
     } else {
       if (next_col_ >= kMaxColumns) bad("列が多すぎます");
       cell_row_ = row_;
@@ -271,7 +279,8 @@ class SheetHandler : public SaxHandler {
         rows_.resize(out_.cells.size());
         for (std::size_t r = 0; r < started; ++r) {
           const std::size_t end = r + 1 < started ? out_.row_begin[r + 1] : out_.cells.size();
-          std::fill(rows_.begin() + out_.row_begin[r], rows_.begin() + static_cast<std::ptrdiff_t>(end),
+          std::fill(rows_.begin() + out_.row_begin[r],
+                    rows_.begin() + static_cast<std::ptrdiff_t>(end),
                     static_cast<std::uint32_t>(r));
         }
       }
@@ -297,7 +306,8 @@ class SheetHandler : public SaxHandler {
           out_.cols[order[i + 1]] == out_.cols[k]) {
         continue;
       }
-      if (rows_[k] >= row_begin.size()) row_begin.resize(rows_[k] + 1, static_cast<std::uint32_t>(cells.size()));
+      if (rows_[k] >= row_begin.size())
+        row_begin.resize(rows_[k] + 1, static_cast<std::uint32_t>(cells.size()));
       cols.push_back(out_.cols[k]);
       cells.push_back(out_.cells[k]);
     }

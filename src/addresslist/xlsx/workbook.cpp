@@ -27,8 +27,8 @@ std::string directory_of(const std::string& part) {
 // A relationship target made into a package path: absolute ("/xl/...") or relative to the
 // directory of the part that owns the relationships, with "." and ".." folded.
 std::string resolve_target(const std::string& base_dir, std::string_view target) {
-  std::string joined = target.starts_with('/') ? std::string(target.substr(1))
-                                               : base_dir + std::string(target);
+  std::string joined =
+      target.starts_with('/') ? std::string(target.substr(1)) : base_dir + std::string(target);
   std::vector<std::string> segments;
   std::size_t start = 0;
   while (start <= joined.size()) {
@@ -80,7 +80,8 @@ class WorkbookPartHandler : public SaxHandler {
       sheets.emplace_back(sheet_name != nullptr ? sheet_name : "", id != nullptr ? id : "");
     } else if (name == "workbookPr") {
       const char* flag = attribute(attributes, "date1904");
-      date1904 = flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
+      date1904 =
+          flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
     }
   }
   void on_end(std::string_view) override {}
@@ -120,7 +121,8 @@ Workbook Workbook::open(const std::string& path) {
   Archive archive = Archive::open(path);
 
   const auto package = read_relationships(archive, "");
-  const std::string book_part = find_related(archive, package, "/officeDocument", "xl/workbook.xml");
+  const std::string book_part =
+      find_related(archive, package, "/officeDocument", "xl/workbook.xml");
   if (book_part.empty()) {
     throw WorkbookError("Excelファイルを開けません: " + path +
                         " (xlsx形式ではありません: xl/workbook.xml がありません)");
@@ -138,8 +140,8 @@ Workbook Workbook::open(const std::string& path) {
     data->names.push_back(name);
     data->sheets.push_back(std::move(entry));
   }
-  const std::string strings =
-      find_related(data->archive, rels, "/sharedStrings", directory_of(book_part) + "sharedStrings.xml");
+  const std::string strings = find_related(data->archive, rels, "/sharedStrings",
+                                           directory_of(book_part) + "sharedStrings.xml");
   data->shared = strings.empty() ? std::make_shared<const SharedStrings>()
                                  : read_shared_strings(data->archive, strings);
   const std::string styles =

@@ -3,7 +3,8 @@
 // address-list readers need them; formula cells give the result the workbook stored for them.
 //
 // Threads: a Workbook is used by one thread at a time (it holds the open zip archive). A Sheet is
-// immutable once returned and may be read from any thread; copies share the same cells.
+// immutable once returned and may be read from any thread; copies share the same cells. Reading a
+// large part inflates it on a helper thread that is joined before the call returns.
 #pragma once
 
 #include <cstddef>

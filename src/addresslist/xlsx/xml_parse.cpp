@@ -2,10 +2,15 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "addresslist/xlsx/internal.h"
 
@@ -59,6 +64,93 @@ struct ParserFree {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 
+// Inflates a large part on a helper thread while the parser works on the previous chunk, so
+// that zlib's time hides behind expat's. Only the helper touches the stream (and so the archive)
+// until the prefetcher is destroyed.
+class Prefetcher {
+ public:
+  explicit Prefetcher(PartStream& stream) : stream_(stream) {
+    for (auto& b : buffers_) free_.push_back(&b);
+    worker_ = std::thread([this] { run(); });
+  }
+  ~Prefetcher() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  Prefetcher(const Prefetcher&) = delete;
+  Prefetcher& operator=(const Prefetcher&) = delete;
+
+  // The next inflated chunk; empty at the end. Rethrows what the helper ran into.
+  std::string_view next() {
+    std::unique_lock lock(mutex_);
+    if (in_use_ != nullptr) {
+      free_.push_back(in_use_);
+      in_use_ = nullptr;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [this] { return !full_.empty() || finished_; });
+    if (full_.empty()) {
+      if (error_) std::rethrow_exception(error_);
+      return {};
+    }
+    in_use_ = full_.front();
+    full_.pop_front();
+    return std::string_view(in_use_->data.get(), in_use_->size);
+  }
+
+ private:
+  struct Buffer {
+    std::unique_ptr<char[]> data = std::make_unique<char[]>(kChunk);
+    std::size_t size = 0;
+  };
+
+  void run() {
+    for (;;) {
+      Buffer* buffer = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty() || stopping_; });
+        if (stopping_) return;
+        buffer = free_.front();
+        free_.pop_front();
+      }
+      std::exception_ptr error;
+      try {
+        buffer->size = stream_.read(buffer->data.get(), kChunk);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      if (error || buffer->size == 0) {
+        error_ = error;
+        finished_ = true;
+        changed_.notify_all();
+        return;
+      }
+      full_.push_back(buffer);
+      changed_.notify_all();
+    }
+  }
+
+  PartStream& stream_;
+  Buffer buffers_[4];
+  std::deque<Buffer*> free_;
+  std::deque<Buffer*> full_;
+  Buffer* in_use_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
+};
+
+constexpr std::uint64_t kPrefetchFrom = 2u << 20;
+
 }  // namespace
 
 void SaxHandler::stop(std::string why) {
@@ -82,17 +174,27 @@ void parse_part(const Archive& archive, const std::string& part, SaxHandler& han
   XML_SetStartDoctypeDeclHandler(p, on_doctype);
   XML_SetEntityDeclHandler(p, on_entity);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-  for (;;) {
-    void* buffer = XML_GetBuffer(p, kChunk);
-    if (buffer == nullptr) archive.fail(part, "メモリが足りません");
-    const std::size_t got = stream.read(static_cast<char*>(buffer), kChunk);
-    if (XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE) !=
-        XML_STATUS_OK) {
-      if (handler.stopped) archive.fail(part, handler.error);
-      archive.fail(part, std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) +
-                             " (" + std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
+  const auto check = [&](XML_Status status) {
+    if (status == XML_STATUS_OK) return;
+    if (handler.stopped) archive.fail(part, handler.error);
+    archive.fail(part, std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) +
+                           " (" + std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
+  };
+  if (stream.declared_size() >= kPrefetchFrom) {
+    Prefetcher prefetch(stream);
+    for (;;) {
+      const std::string_view chunk = prefetch.next();
+      check(XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty()));
+      if (chunk.empty()) break;
     }
-    if (got == 0) break;
+  } else {
+    for (;;) {
+      void* buffer = XML_GetBuffer(p, kChunk);
+      if (buffer == nullptr) archive.fail(part, "メモリが足りません");
+      const std::size_t got = stream.read(static_cast<char*>(buffer), kChunk);
+      check(XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE));
+      if (got == 0) break;
+    }
   }
   handler.parser = nullptr;
 }
@@ -111,7 +213,8 @@ const char* attribute(const char** attributes, std::string_view name) {
   for (const char** a = attributes; *a != nullptr; a += 2) {
     std::string_view key(a[0]);
     if (key == name) return a[1];
-    // "r:id" is wanted under whatever prefix the writer bound; a bare key never matches "xml:space".
+    // "r:id" is wanted under whatever prefix the writer bound; a bare key never matches
+    // "xml:space".
     if (name.find(':') == std::string_view::npos && key.size() > name.size() &&
         key[key.size() - name.size() - 1] == ':' && key.ends_with(name) &&
         !key.starts_with("xml:")) {

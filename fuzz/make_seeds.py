@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""Writes a starting corpus for every fuzz target into OUT/<target>/ (default fuzz/build/seeds).
+
+fuzz/run --update-corpus then keeps only what adds coverage. Workbook seeds are small generated
+workbooks of both layouts plus every .xlsx under tests/fixtures/, each once as the file and once
+as the list of its parts that the workbook target packs itself.
+"""
+import io
+import struct
+import sys
+import zipfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "fuzz" / "build" / "seeds"
+
+
+def write(target, name, data):
+    folder = OUT / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def fixture_names():
+    names = ["Spot (16ch) 1", "Spot(16ch)1", "LED Bar (RGB, 12ch) 7", "Wash (Mode 2 16ch) 10",
+             "Beam (Spot) (24ch) 3", "A (1ch) 2 (3ch) 4", "A (1(2ch) 3", "(8ch) 1",
+             "Spot (\uff11\uff16ch) \uff11", "Par (8ch) (RGBW) 1", "Head (Mode 1 (14ch)) 5",
+             "Spot (16CH) 1", "Spot (16ch)", "Spot\n(16ch)\n1", "Dim\n (0ch) 2",
+             "X (99999999999999999999ch) 1", "\u3000Spot\u3000(0012ch)\u30001"]
+    for i, n in enumerate(names):
+        write("fixture_name", f"seed{i}", n)
+
+
+def whole_numbers():
+    texts = ["+12 ", " -7", "\uff11\uff12", "1_000", "0012", "9223372036854775807",
+             "-9223372036854775808", "9223372036854775808", "12.0", "1e3", "0x1F", "1__0",
+             "_1", "1 2", "\u30008000\u3000", "\uff0b1", "", " \t\n"]
+    for i, t in enumerate(texts):
+        write("whole_number", f"text{i}", b"\x00" + t.encode("utf-8"))
+    cells = [(1, 12.9, 0, ""), (1, -3.5, 0, ""), (1, float("inf"), 0, ""), (1, 1e300, 0, ""),
+             (1, float("nan"), 0, ""), (3, 0, 1, ""), (2, 0, 0, " +12 "), (2, 0, 0, "16ch"),
+             (4, 0, 0, "#N/A"), (5, 45000.5, 0, ""), (0, 0, 0, "")]
+    for i, (kind, number, flag, text) in enumerate(cells):
+        write("whole_number", f"cell{i}",
+              b"\x01" + bytes([kind]) + struct.pack("<d", number) + bytes([flag]) +
+              text.encode("utf-8"))
+
+
+def list_texts():
+    items = ["Spot", "it's", "say \"hi\"", "both ' and \"", "back\\slash", "\t\n\r",
+             "\u3000ideographic", "\u30b9\u30dd\u30c3\u30c8", "\x07bell\x1b[0m", "\u200b\u2028",
+             "\U0001f600 \U000e0001", "Spot\x00Wash\x00", "\x80\xff".encode("latin-1").decode("latin-1")]
+    for i, t in enumerate(items):
+        write("list_text", f"seed{i}", t.encode("utf-8"))
+    write("list_text", "invalid", b"ok\xc3(\xed\xa0\x80\xf4\x90\x80\x80\xe3\x81")
+
+
+def listings():
+    sep = "  "
+    example = "FixtureType 12" + sep + sep.join(
+        ["12", "Spot Alpha", "SpA", "Maker One", "MkO", "16", "0", "Mode 1", "Yes"])
+    replies = [
+        example + "\r\n",
+        "List FixtureType\r\n" + example + "\r\nFixtureType 5  5  Dimmer\r\n"
+        " FixtureType 3  x\nFixturetype 4  y\nFixtureType 7\n[Channel]>",
+        "FixtureType \uff11\uff12  1  Wide\u3000Name  S  M  MS  8  0  \u30e2\u30fc\u30c9  No\x0bFixtureType 2  2  B",
+        "Group 2 7 Front\r\nGroup 1 3\r\nGroup 4 7 Again\n  Group 5 9 x\nGroup 1 12\tTab\x1c",
+        "FixtureType 99999999999999999999  1  Big\nGroup 1 99999999999999999999 x\n",
+        "\x1b[32mFixtureType 1  1  Color\x1b[0m\r\n",
+    ]
+    for i, r in enumerate(replies):
+        write("listings", f"seed{i}", r)
+
+
+def drive_paths():
+    paths = ["C:/ConsoleData/shows", "C:/ConsoleData/shows/", "D:/ConsoleData", "D:/ConsoleData//",
+             "C:/ConsoleData/Shows", "C:\\ConsoleData\\shows"]
+    for i, p in enumerate(paths):
+        write("drive_path", f"seed{i}", f"SelectDrive\r\n1  name='Internal'  path='{p}'\r\n")
+    write("drive_path", "two-lines", "name='Internal'\r\n path='C:/a\nb/shows'")
+    write("drive_path", "empty-then-real", "name='Internal' path='' name='Internal' path='E:/x'")
+    write("drive_path", "double-quotes", "name=\"Internal\" path=\"C:/x\" name='Internal' x path='y'")
+
+
+def patches():
+    # type count, then per type: name, No, LongName, Mode, footprint; then records.
+    def number(n):
+        return bytes([0, (n + 64) & 0xFF])
+
+    def record(type_index, name, fid, universe, address):
+        return bytes([type_index]) + name + b"\x00" + number(fid) + number(universe) + number(address)
+
+    one = (bytes([0]) + b"Mini Par\x00" + number(8) + b"Mini Par\x00Dim&Strobe\x002\x00" +
+           bytes([1, 1]) + record(0, b"Mini Par (2ch) 1", 20, 2, 3))
+    write("patch_xml", "worked-example", one)
+    two = (bytes([1]) + b"Spot <\"'>\x00" + number(3) + b"Zeta\x00\x000\x00" +
+           b"\xe3\x83\x98\xe3\x82\xa4\x00" + number(6) + b"\x00\x00x\x00" + bytes([1, 4]) +
+           record(0, b"a&b", 1, 1, 1) + record(1, b"c", 1, 0, 0) + record(0, b"d", 2, 1, 512) +
+           record(1, b"e\r\nf", 2, 3, 100))
+    write("patch_xml", "two-types", two)
+    write("patch_xml", "huge-footprint", bytes([0]) + b"T\x00" + number(1) +
+          b"L\x00M\x0099999999999999\x00" + bytes([1, 1]) + record(0, b"n", 1, 1, 1))
+
+
+def configs():
+    docs = ['{\n  "host": "192.168.0.10",\n  "port": 30000,\n  "username": "administrator",\n'
+            '  "importexport_dir": "C:\\\\MA\\\\importexport"\n}',
+            '{"host": "\u30db\u30b9\u30c8"}', '{"port": "8000", "password": "secret", "extra": [1, 2]}',
+            '{"port": 1.5e3}', '{"port": -1, "username": null}', '[]', '"text"', '{"host": 1',
+            '', '\ufeff{"host": "bom"}', '{"host": "a\\u0000b\\ud83d\\ude00"}',
+            '{"a": {"b": {"c": [[[[[]]]]]}}}']
+    for i, d in enumerate(docs):
+        write("config_json", f"seed{i}", d)
+
+
+def as_parts(xlsx_bytes):
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(xlsx_bytes)) as z:
+        for info in z.infolist():
+            if "theme" in info.filename:  # large, and never read
+                continue
+            out.write(b"==> " + info.filename.encode("utf-8") + b"\n" + z.read(info) + b"\n")
+    return out.getvalue()
+
+
+def workbooks():
+    import openpyxl
+
+    books = {}
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "512オーバーでセルの色変わる条件書式"
+    ws.cell(row=7, column=1, value="FOH")
+    ws.cell(row=8, column=1, value="ID")
+    ws.cell(row=8, column=2, value="Address")
+    ws.cell(row=9, column=1, value=1)
+    ws.cell(row=9, column=2, value="univ:1")
+    ws.cell(row=10, column=1, value="Spot")
+    ws.cell(row=10, column=2, value="16ch")
+    ws.cell(row=11, column=1, value=1)
+    ws.cell(row=11, column=2, value=1)
+    ws.cell(row=12, column=1, value="2")
+    ws.cell(row=12, column=2, value=17.5)
+    buffer = io.BytesIO()
+    wb.save(buffer)
+    books["tamsa"] = buffer.getvalue()
+
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Sheet1"
+    ws.append(["機材名", "ID", "Univ", "Addr", "位置"])
+    ws.append(["Spot (16ch) 1", 101, 1, 1, "FOH"])
+    ws.append(["Wash (12ch) 2", "102", True, 17.9, None])
+    ws.append([None, None, None, None, None])
+    ws["A5"] = "=1+1"
+    import datetime
+    ws["B5"] = datetime.datetime(2024, 5, 1, 12, 30)
+    ws["C5"] = "_x0001_\u3000"
+    wb.create_sheet("Empty")
+    buffer = io.BytesIO()
+    wb.save(buffer)
+    books["simple"] = buffer.getvalue()
+
+    for path in sorted((ROOT / "tests" / "fixtures").rglob("*.xlsx")):
+        data = path.read_bytes()
+        if len(data) <= 60000:
+            books["fixture-" + path.stem] = data
+    for name, data in books.items():
+        write("workbook", name + ".xlsx", data)
+        parts = as_parts(data)
+        if len(parts) <= 60000:
+            write("workbook", name + ".parts", parts)
+
+
+for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, patches, configs,
+             workbooks):
+    make()
+print(f"seeds written to {OUT}")

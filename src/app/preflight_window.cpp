@@ -1,0 +1,313 @@
+// The patch check window: the findings table on the left, the universe map on the right.
+#include "app/preflight_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace plexaro::app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool write_bytes(const QString& path, const char* data, qint64 size, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data, size) != size ||
+      !file.flush()) {
+    if (error != nullptr) {
+      *error =
+          QStringLiteral("ファイルを保存できませんでした: %1\n%2").arg(path, file.errorString());
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Shows the shared map raster as it stands; the raster is redrawn in place for highlights.
+class UniverseMapView : public QWidget {
+ public:
+  explicit UniverseMapView(QWidget* parent) : QWidget(parent) {}
+
+  void set_raster(patch::Raster raster) {
+    raster_ = std::move(raster);
+    image_ = QImage(raster_.rgba.data(), raster_.width, raster_.height, raster_.width * 4,
+                    QImage::Format_RGBA8888);
+    setFixedSize(raster_.width, raster_.height);
+    update();
+  }
+  patch::Raster& raster() { return raster_; }
+  const patch::Raster& raster() const { return raster_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+  }
+
+ private:
+  patch::Raster raster_;
+  QImage image_;  // a view of raster_'s pixels, not a copy
+};
+
+struct PreflightWindow::Result {
+  patch::PreflightReport report;
+  patch::MapLayout layout;
+  patch::Raster raster;
+};
+
+PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("preflight_window");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("パッチ確認"));
+  resize(1280, 780);
+
+  auto* outer = new QVBoxLayout(this);
+  headline_ = new QLabel(QStringLiteral("⏳ パッチを確認中..."), this);
+  headline_->setObjectName("preflight_headline");
+  QFont bold = headline_->font();
+  bold.setBold(true);
+  headline_->setFont(bold);
+  outer->addWidget(headline_);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  auto* left = new QWidget(splitter);
+  auto* left_layout = new QVBoxLayout(left);
+  left_layout->setContentsMargins(0, 0, 0, 0);
+  table_ = new QTableWidget(0, 4, left);
+  table_->setObjectName("preflight_findings");
+  table_->setHorizontalHeaderLabels({QStringLiteral("重要度"), QStringLiteral("種類"),
+                                     QStringLiteral("機材"), QStringLiteral("アドレス")});
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->setVisible(false);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setColumnWidth(0, 60);
+  table_->setColumnWidth(1, 110);
+  table_->setColumnWidth(2, 240);
+  left_layout->addWidget(table_, 1);
+  detail_ = new QLabel(left);
+  detail_->setObjectName("preflight_detail");
+  detail_->setWordWrap(true);
+  detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  detail_->setMinimumHeight(48);
+  detail_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  left_layout->addWidget(detail_);
+
+  scroll_ = new QScrollArea(splitter);
+  scroll_->setObjectName("preflight_map_area");
+  map_ = new UniverseMapView(scroll_);
+  scroll_->setWidget(map_);
+  scroll_->setWidgetResizable(false);
+  splitter->addWidget(left);
+  splitter->addWidget(scroll_);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({480, 780});  // the map is the larger half from the start
+  outer->addWidget(splitter, 1);
+
+  auto* buttons = new QHBoxLayout();
+  save_png_ = new QPushButton(QStringLiteral("PNGで保存"), this);
+  save_png_->setObjectName("preflight_save_png");
+  save_csv_ = new QPushButton(QStringLiteral("CSVで保存"), this);
+  save_csv_->setObjectName("preflight_save_csv");
+  auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+  for (QPushButton* b : {save_png_, save_csv_}) b->setEnabled(false);
+  buttons->addWidget(save_png_);
+  buttons->addWidget(save_csv_);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  outer->addLayout(buttons);
+
+  connect(save_png_, &QPushButton::clicked, this, &PreflightWindow::on_save_png);
+  connect(save_csv_, &QPushButton::clicked, this, &PreflightWindow::on_save_csv);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  connect(table_, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { select_finding(row); });
+}
+
+PreflightWindow::~PreflightWindow() = default;
+
+void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> records,
+                                  console::TypeMatches type_matches,
+                                  addresslist::IdWarnings id_warnings) {
+  QPointer<PreflightWindow> self(this);
+  std::thread([self, records = std::move(records), type_matches = std::move(type_matches),
+               id_warnings = std::move(id_warnings)] {
+    auto result = std::make_shared<Result>();
+    try {
+      result->report = patch::check_patch(records, type_matches, id_warnings);
+      result->layout = patch::layout_map(result->report);
+      result->raster = patch::render_map(result->report, result->layout);
+    } catch (const std::exception& error) {
+      const QString message =
+          QStringLiteral("⚠ パッチ確認に失敗しました: %1").arg(qs(error.what()));
+      QMetaObject::invokeMethod(
+          qApp,
+          [self, message] {
+            if (self) self->headline_->setText(message);
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, result] {
+          if (self) self->apply(result);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void PreflightWindow::show_report(patch::PreflightReport report) {
+  auto result = std::make_shared<Result>();
+  result->report = std::move(report);
+  result->layout = patch::layout_map(result->report);
+  result->raster = patch::render_map(result->report, result->layout);
+  apply(std::move(result));
+}
+
+void PreflightWindow::apply(std::shared_ptr<Result> result) {
+  report_ = std::make_unique<patch::PreflightReport>(std::move(result->report));
+  layout_ = std::move(result->layout);
+  highlight_.clear();
+  map_->set_raster(std::move(result->raster));
+  const bool clean = report_->errors == 0 && report_->warnings == 0;
+  headline_->setText(qs((clean ? "✅ " : "⚠ ") + patch::report_headline(*report_)));
+  headline_->setStyleSheet(clean ? QStringLiteral("color: #1a7f37;")
+                                 : QStringLiteral("color: #c00000;"));
+  fill_table();
+  for (QPushButton* b : {save_png_, save_csv_}) b->setEnabled(true);
+}
+
+QString PreflightWindow::headline() const { return headline_->text(); }
+
+void PreflightWindow::fill_table() {
+  const QColor error_colour("#c00000");
+  const QColor warning_colour("#b06000");
+  table_->blockSignals(true);
+  table_->clearContents();
+  table_->setRowCount(static_cast<int>(report_->findings.size()));
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    const patch::Finding& f = report_->findings[static_cast<std::size_t>(row)];
+    const QString cells[] = {qs(patch::severity_label(f.severity)), qs(patch::kind_label(f.kind)),
+                             qs(patch::finding_fixtures_text(*report_, f)),
+                             qs(patch::finding_addresses_text(*report_, f))};
+    for (int col = 0; col < 4; ++col) {
+      auto* item = new QTableWidgetItem(cells[col]);
+      item->setToolTip(qs(f.message));
+      if (col == 0) {
+        item->setForeground(f.severity == patch::Severity::Error ? error_colour : warning_colour);
+      }
+      table_->setItem(row, col, item);
+    }
+  }
+  table_->blockSignals(false);
+  detail_->setText(report_->findings.empty()
+                       ? QString()
+                       : QStringLiteral("一覧の行を選ぶと、マップ上の機材を表示します。"));
+}
+
+void PreflightWindow::select_finding(int row) {
+  if (!report_ || row < 0 || row >= static_cast<int>(report_->findings.size())) return;
+  const patch::Finding& finding = report_->findings[static_cast<std::size_t>(row)];
+  detail_->setText(qs(finding.message));
+  patch::Highlight next(finding.fixtures.begin(), finding.fixtures.end());
+  std::set<std::size_t> blocks = patch::blocks_of(*report_, layout_, highlight_);
+  for (std::size_t block : patch::blocks_of(*report_, layout_, next)) blocks.insert(block);
+  highlight_ = std::move(next);
+  for (std::size_t block : blocks) {
+    patch::draw_universe_block(map_->raster(), *report_, layout_, block, highlight_);
+  }
+  map_->update();
+
+  // Scroll to the first fixture that has a slot, else to its universe's heading.
+  for (std::size_t index : finding.fixtures) {
+    const patch::FixtureSpan& span = report_->spans[index];
+    std::optional<patch::Rect> target;
+    if (finding.shared_first) target = layout_.slot_rect(span.universe, *finding.shared_first);
+    if (!target && !span.empty() && span.last >= 1 && span.address <= patch::kUniverseChannels) {
+      target = layout_.slot_rect(span.universe, std::max<std::int64_t>(span.address, 1));
+    }
+    if (!target) {
+      if (auto block = layout_.block_of(span.universe)) target = layout_.block_rect(*block);
+    }
+    if (target) {
+      scroll_->ensureVisible(target->x + target->w / 2, target->y + target->h / 2, 120, 120);
+      return;
+    }
+  }
+}
+
+bool PreflightWindow::save_png(const QString& path, QString* error) const {
+  if (!report_) return false;
+  try {
+    // The saved picture shows no highlight: redraw the highlighted universes plainly.
+    patch::Raster plain = map_->raster();
+    for (std::size_t block : patch::blocks_of(*report_, layout_, highlight_)) {
+      patch::draw_universe_block(plain, *report_, layout_, block, {});
+    }
+    const auto bytes = patch::encode_png(plain);
+    return write_bytes(path, reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<qint64>(bytes.size()), error);
+  } catch (const std::exception& e) {
+    if (error != nullptr) *error = qs(e.what());
+    return false;
+  }
+}
+
+bool PreflightWindow::save_csv(const QString& path, QString* error) const {
+  if (!report_) return false;
+  const std::string csv = patch::findings_csv(*report_);
+  return write_bytes(path, csv.data(), static_cast<qint64>(csv.size()), error);
+}
+
+void PreflightWindow::on_save_png() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PNGで保存"),
+                                                    QStringLiteral("universe_map.png"),
+                                                    QStringLiteral("PNG (*.png)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!save_png(path, &error)) {
+    QMessageBox::critical(this, QStringLiteral("エラー"), error);
+    return;
+  }
+  detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+}
+
+void PreflightWindow::on_save_csv() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSVで保存"),
+                                                    QStringLiteral("patch_check.csv"),
+                                                    QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!save_csv(path, &error)) {
+    QMessageBox::critical(this, QStringLiteral("エラー"), error);
+    return;
+  }
+  detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+}
+
+}  // namespace plexaro::app

@@ -1,0 +1,166 @@
+// plexaro-tool check: the patch check for records (and matches) given as JSON, one finding per
+// line, then the summary; optionally the universe map as a PNG file.
+#include <exception>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_registry.h"
+#include "cli/json_io.h"
+#include "patch/preflight.h"
+#include "patch/universe_map.h"
+
+namespace plexaro::cli {
+namespace {
+
+const char* const kHelp =
+    "usage: plexaro-tool check --records FILE [--matches FILE] [--map FILE.png]\n"
+    "\n"
+    "Checks the patch before it is imported: fixtures that share DMX channels, universes\n"
+    "below 1, start addresses outside 1..512, footprints that run past channel 512,\n"
+    "repeated fixture IDs and types without a match.\n"
+    "\n"
+    "  --records  JSON lines, one AddressRecord per line (as plexaro-tool read prints)\n"
+    "  --matches  one JSON object from type name to its console fixture type; without it the\n"
+    "             footprints come from the records' channel counts (else 1 channel)\n"
+    "  --map      also draws the universe map into this PNG file\n"
+    "\n"
+    "Prints one JSON object per finding and line, then {\"summary\": {...}}.\n"
+    "Exit status: 0 without errors (warnings allowed), 1 when an error-level finding exists,\n"
+    "2 for a usage error or input that cannot be read, 3 when the map cannot be written.\n";
+
+const char* kind_name(patch::FindingKind kind) {
+  switch (kind) {
+    case patch::FindingKind::Overlap:
+      return "overlap";
+    case patch::FindingKind::OverlapsCut:
+      return "overlaps_cut";
+    case patch::FindingKind::UniverseBelowOne:
+      return "universe_below_one";
+    case patch::FindingKind::AddressOutOfRange:
+      return "address_out_of_range";
+    case patch::FindingKind::SpanPast512:
+      return "span_past_512";
+    case patch::FindingKind::DuplicateId:
+      return "duplicate_id";
+    case patch::FindingKind::UnmatchedType:
+      return "unmatched_type";
+    case patch::FindingKind::NoMatching:
+      return "no_matching";
+  }
+  return "";
+}
+
+Json span_json(const patch::FixtureSpan& span) {
+  Json j;
+  j["name"] = span.name;
+  j["fixture_id"] = span.fixture_id;
+  j["universe"] = span.universe;
+  j["address"] = span.address;
+  j["footprint"] = span.footprint;
+  j["footprint_source"] = patch::footprint_source_name(span.source);
+  std::string channels = patch::format_address(span.universe, span.address);
+  if (!span.empty()) {
+    channels += '-';
+    channels += patch::format_address(span.universe, span.last);
+  }
+  j["channels"] = channels;
+  return j;
+}
+
+Json finding_json(const patch::PreflightReport& report, const patch::Finding& finding) {
+  Json j;
+  j["severity"] = finding.severity == patch::Severity::Error ? "error" : "warning";
+  j["kind"] = kind_name(finding.kind);
+  Json fixtures = Json::array();
+  for (std::size_t index : finding.fixtures) fixtures.push_back(span_json(report.spans[index]));
+  j["fixtures"] = std::move(fixtures);
+  if (finding.shared_first) {
+    j["shared"] = {{"first", *finding.shared_first}, {"last", *finding.shared_last}};
+  }
+  if (!finding.type_name.empty()) j["type_name"] = finding.type_name;
+  j["message"] = finding.message;
+  return j;
+}
+
+Json summary_json(const patch::PreflightReport& report) {
+  Json universes = Json::array();
+  for (const auto& u : report.universes) {
+    Json entry;
+    entry["universe"] = u.universe;
+    entry["fixtures"] = u.fixtures;
+    entry["used"] = u.used;
+    entry["free"] = u.free;
+    entry["largest_free_run"] = u.largest_free_run;
+    entry["shared"] = u.shared;
+    universes.push_back(std::move(entry));
+  }
+  Json summary;
+  summary["fixtures"] = report.spans.size();
+  summary["errors"] = report.errors;
+  summary["warnings"] = report.warnings;
+  summary["overlap_pairs"] = report.overlap_pairs;
+  summary["headline"] = patch::report_headline(report);
+  summary["universes"] = std::move(universes);
+  return Json{{"summary", std::move(summary)}};
+}
+
+int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream& out,
+        std::ostream& err) {
+  std::string records_path;
+  std::string matches_path;
+  std::string map_path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--records" && i + 1 < args.size()) {
+      records_path = args[++i];
+    } else if (args[i] == "--matches" && i + 1 < args.size()) {
+      matches_path = args[++i];
+    } else if (args[i] == "--map" && i + 1 < args.size()) {
+      map_path = args[++i];
+    } else {
+      err << "check: unexpected argument '" << args[i] << "'\n" << kHelp;
+      return 2;
+    }
+  }
+  if (records_path.empty()) {
+    err << "check: --records FILE is required\n" << kHelp;
+    return 2;
+  }
+  std::vector<addresslist::AddressRecord> records;
+  console::TypeMatches matches;
+  try {
+    std::istringstream records_text(read_file(records_path));
+    records = read_records(records_text);
+    if (!matches_path.empty())
+      matches = type_matches_from_json(Json::parse(read_file(matches_path)));
+  } catch (const std::exception& error) {
+    err << "check: " << error.what() << '\n';
+    return 2;
+  }
+
+  const auto report = patch::check_patch(records, matches, {});
+  for (const auto& finding : report.findings)
+    out << dump_line(finding_json(report, finding)) << '\n';
+  out << dump_line(summary_json(report)) << '\n';
+  out.flush();
+
+  if (!map_path.empty()) {
+    try {
+      const auto layout = patch::layout_map(report);
+      patch::write_png(patch::render_map(report, layout), map_path);
+    } catch (const std::exception& error) {
+      err << "check: " << error.what() << '\n';
+      return 3;
+    }
+  }
+  return report.errors > 0 ? 1 : 0;
+}
+
+const CommandRegistrar registrar(
+    "check",
+    Command{"check the patch for clashes and range errors; draw the universe map", kHelp, run});
+
+}  // namespace
+}  // namespace plexaro::cli

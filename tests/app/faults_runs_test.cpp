@@ -1,0 +1,161 @@
+// A misbehaving console under every run, pressed from the window: whatever the console does,
+// each run ends in one of its end rows (log and status), gives the buttons back, leaves no
+// connection open and loses nothing it had.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "patch/patch.h"
+#include "road_rig.h"
+#include "road_support.h"
+
+namespace plexaro::app::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using addresslist::AddressRecord;
+
+enum class Run { detect, load, import, groups };
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> faults;
+  Run run;
+  const char* status;
+  const char* log_text;  // a piece of text the log must hold
+  // Groups the console must hold afterwards, as the number of planned groups stored (-1: any
+  // prefix of the plan).
+  int groups_stored = 0;
+  bool imported = false;
+};
+
+// A record as the universe-block reader makes it.
+AddressRecord record(const std::string& type, std::int64_t channels, std::int64_t id,
+                     std::int64_t universe, std::int64_t address, const std::string& position) {
+  return {type + " " + std::to_string(id), type, channels, id, universe, address, position};
+}
+
+// block_rig() as the load and match leave it.
+std::vector<AddressRecord> rig_records() {
+  return {record("Zeta Spot", 16, 1, 1, 1, "FOH"),      record("Zeta Spot", 16, 2, 1, 17, "FOH"),
+          record("Zeta Wash", 12, 11, 1, 33, "FOH"),    record("Zeta Spot", 16, 3, 2, 1, "Floor"),
+          record("LED Par 64", 4, 21, 2, 101, "Floor"), record("LED Par 64", 4, 22, 2, 105, "Floor")};
+}
+
+console::TypeMatches rig_matches() {
+  return {{"Zeta Spot", {3, "Zeta Spot", "ZS", "Acme", "16", "Standard"}},
+          {"Zeta Wash", {5, "Zeta Wash", "ZW", "Acme", "12", "Basic"}},
+          {"LED Par 64", {6, "LED Par 64", "LP64", "Generic", "4", "RGBW"}}};
+}
+
+class FaultsTest : public RoadTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
+  const FaultCase& c = GetParam();
+  start_road(ConsoleSim::Options{}.with_faults(c.faults));
+  const std::string old_patch = "<?xml version=\"1.0\"?><!-- the earlier import -->\n";
+  const auto folder = sim->importexport_dir();
+  const auto patch_file = folder / "generated_patch.xml";
+  std::filesystem::create_directories(folder);
+  write_file(patch_file, old_patch);
+  app->importexport_var->setText(QString::fromStdString(folder.string()));
+  if (c.run != Run::load) {
+    app->working_data().set_records_and_matches(rig_records(), rig_matches());
+    app->_refresh_tree_counts();
+  }
+  // A cut listing can leave types in doubt: those questions are skipped.
+  skip_unexpected_choices = true;
+
+  QPushButton* pressed = nullptr;
+  switch (c.run) {
+    case Run::detect: pressed = button("btn_auto_detect_dir"); break;
+    case Run::load:
+      choose_workbook(write_universe_blocks(book_path("blocks.xlsx"), block_rig()), true);
+      pressed = app->btn_load_match;
+      break;
+    case Run::import: pressed = app->btn_import; break;
+    case Run::groups: pressed = app->btn_create_groups; break;
+  }
+  const QString folder_before = app->importexport_var->text();
+  EXPECT_EQ(press_and_serve(pressed), c.status) << log_contents().substr(0, 4000);
+  EXPECT_THAT(log_contents(), HasSubstr(c.log_text));
+  EXPECT_TRUE(buttons_enabled());
+  EXPECT_TRUE(app->processing_modal.isNull());
+  EXPECT_GE(sim->connections_opened(), 1);
+  EXPECT_TRUE(sim->wait_until_no_connections()) << sim->connections_open_now() << " still open";
+
+  switch (c.run) {
+    case Run::detect:
+      if (c.status != std::string("✅ 自動検出 完了")) {
+        EXPECT_EQ(app->importexport_var->text(), folder_before);
+      }
+      break;
+    case Run::load:
+    {
+      // The records read stay: all of them after a failed match, else those of matched types.
+      const console::TypeMatches matches = app->working_data().type_matches();
+      std::vector<AddressRecord> kept = rig_records();
+      if (!matches.empty()) {
+        std::erase_if(kept, [&](const AddressRecord& r) { return matches.count(r.type_name) == 0; });
+      }
+      EXPECT_EQ(app->working_data().records(), kept);
+      EXPECT_EQ(table().size(), 3u);
+    }
+      break;
+    case Run::import: {
+      EXPECT_EQ(app->working_data().records(), rig_records());
+      EXPECT_EQ(app->working_data().type_matches(), rig_matches());
+      const std::string now = read_file(patch_file);
+      EXPECT_TRUE(now == old_patch || now == patch::build_xml(rig_records(), rig_matches()))
+          << "the patch file is neither the old nor the new whole file:\n" << now;
+      EXPECT_EQ(sim->successful_imports(), c.imported ? 1 : 0);
+      break;
+    }
+    case Run::groups: {
+      EXPECT_EQ(app->working_data().records(), rig_records());
+      const auto plan = block_rig_groups({1, 2, 3, 4, 5});
+      const auto held = sim->groups();
+      if (c.groups_stored >= 0) {
+        EXPECT_EQ(held.size(), static_cast<std::size_t>(c.groups_stored));
+      }
+      ASSERT_LE(held.size(), plan.size());
+      EXPECT_THAT(held, ElementsAreArray(plan.begin(), plan.begin() + static_cast<long>(held.size())));
+      break;
+    }
+  }
+}
+
+const FaultCase kCases[] = {
+    // The console closes the stream in the middle of each conversation's reply.
+    // A later send on the closed stream fails: the general failure path.
+    {"DetectClosedMidEditSetup", {"close-mid-reply:CD EditSetup"}, Run::detect, "⚠ エラー発生", "エラー: "},
+    // The first half of the drive listing still holds the Internal entry.
+    {"DetectClosedMidDriveListing", {"close-mid-reply:SelectDrive"}, Run::detect, "✅ 自動検出 完了",
+     "importexportフォルダを自動検出しました: "},
+    {"MatchClosedMidListing", {"close-mid-reply:List FixtureType"}, Run::load, "✅ 読み込み・照合 完了",
+     "読み込み・照合が完了しました。"},
+    {"ImportClosedMidEditSetup", {"close-mid-reply:CD EditSetup"}, Run::import, "⚠ エラー発生", "エラー: "},
+    {"ImportClosedMidImport", {"close-mid-reply:Import"}, Run::import, "✅ Import 完了", "Import処理が完了しました。",
+     0, true},
+    {"GroupsClosedMidListing", {"close-mid-reply:List Group"}, Run::groups, "✅ Group作成 完了",
+     "Group作成が完了しました。", 5},
+    {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
+    // Resets during the greeting, the login and a reply.
+    {"DetectResetInGreeting", {"reset:greeting"}, Run::detect, "⚠ エラー発生", "エラー: "},
+    {"MatchResetInLogin", {"reset:login"}, Run::load, "⚠ エラー発生", "照合が1件も成立しませんでした。"},
+    {"ImportResetInImportReply", {"reset:Import"}, Run::import, "⚠ エラー発生", "エラー: ", 0, true},
+    {"GroupsResetInLogin", {"reset:login"}, Run::groups, "⚠ エラー発生", "エラー: ", 0},
+    {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
+    // A flood during a quiet wait whose reply is logged.
+    {"ImportFloodInEditSetup", {"flood:CD EditSetup:1000000"}, Run::import, "✅ Import 完了", "Flood 1 ...", 0,
+     true},
+    // Refusals: nothing in a reply is examined, so the runs complete and the log shows them.
+    {"ImportAnsweredWithAnError", {"import-error"}, Run::import, "✅ Import 完了", "Error #36: IMPORT FAILED"},
+    {"StoreRefused", {"store-refused"}, Run::groups, "✅ Group作成 完了", "Error #", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Console, FaultsTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace plexaro::app::testing

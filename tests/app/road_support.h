@@ -1,0 +1,338 @@
+// What the window-road tests share: a MA2GuiApp on the offscreen platform aimed at its own
+// console simulator, workbooks written at run time, and a way to press a button and answer
+// the run's questions as a technician would until the run has left the busy state.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "addresslist/address_list.h"
+#include "app_fixture.h"
+#include "support/console_sim.h"
+
+namespace plexaro::app::testing {
+
+using test_support::ConsoleSim;
+using test_support::PatchedFixture;
+using test_support::StoredGroup;
+
+inline constexpr double kRoadScale = 0.02;
+
+// The console's fixture types for every road test, in listing order.
+inline constexpr const char* kRoadLibrary =
+    "3|Zeta Spot|ZS|Acme|AC|16|Standard\n"
+    "4|Zeta Spot|ZS|Acme|AC|24|Extended\n"
+    "5|Zeta Wash|ZW|Acme|AC|12|Basic\n"
+    "6|LED Par 64|LP64|Generic|GEN|4|RGBW\n"
+    "7|Moving Head|MH|Acme|AC|20|Standard\n";
+
+inline const std::vector<std::string> kConnectFailedMessage = {
+    "⚠ MA2onPCに接続できません。以下を確認してください:",
+    "・MA2onPCが起動しているか",
+    "・Setup > Console > Global Settings > Telnet が 'Login Enabled' になっているか",
+    "・IPアドレス/ポート番号が正しいか(画面上部の接続設定)",
+};
+
+// ---- Workbooks ----
+
+class Book {
+ public:
+  explicit Book(const std::filesystem::path& path) : path_(path) {
+    book_ = workbook_new(path.string().c_str());
+    if (book_ == nullptr) throw std::runtime_error("cannot create " + path.string());
+  }
+  ~Book() {
+    if (book_ != nullptr) workbook_close(book_);
+  }
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  lxw_worksheet* sheet(const std::string& name) { return workbook_add_worksheet(book_, name.c_str()); }
+  static void text(lxw_worksheet* ws, int row, int col, const std::string& s) {
+    if (!s.empty()) worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), s.c_str(), nullptr);
+  }
+  static void number(lxw_worksheet* ws, int row, int col, double n) {
+    worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), n, nullptr);
+  }
+  std::string save() {
+    const lxw_error error = workbook_close(book_);
+    book_ = nullptr;
+    if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path_.string());
+    return path_.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+  lxw_workbook* book_ = nullptr;
+};
+
+// The universe-block layout: blocks side by side, two columns each, on the fixed sheet.
+struct UniverseBlock {
+  int universe;
+  std::string position;
+  struct Type {
+    std::string name;
+    int channels;
+    std::vector<std::pair<int, int>> fixtures;  // (fixture ID, address)
+  };
+  std::vector<Type> types;
+};
+
+inline std::string write_universe_blocks(const std::filesystem::path& path,
+                                         const std::vector<UniverseBlock>& blocks) {
+  Book book(path);
+  lxw_worksheet* ws = book.sheet(addresslist::kTamsaSheetName);
+  int col = 0;
+  for (const UniverseBlock& block : blocks) {
+    Book::text(ws, 6, col, block.position);
+    Book::text(ws, 7, col, "ID");
+    Book::number(ws, 8, col, block.universe);
+    Book::text(ws, 8, col + 1, "univ:" + std::to_string(block.universe));
+    int row = 9;
+    for (const auto& type : block.types) {
+      Book::text(ws, row, col, type.name);
+      Book::text(ws, row++, col + 1, std::to_string(type.channels) + "ch");
+      for (auto [id, address] : type.fixtures) {
+        Book::number(ws, row, col, id);
+        Book::number(ws, row++, col + 1, address);
+      }
+    }
+    col += 2;
+  }
+  return book.save();
+}
+
+// The column-mapped layout on a sheet "Patch": a title row, an empty row, the labels in row 2.
+struct ColumnRow {
+  std::string name;
+  int id, universe, address;
+  std::string position;
+};
+inline const std::vector<std::string> kColumnLabels = {"機材名", "FID", "Univ", "Addr", "設置場所"};
+
+inline std::string write_columns(const std::filesystem::path& path, const std::vector<ColumnRow>& rows) {
+  Book book(path);
+  lxw_worksheet* ws = book.sheet("Patch");
+  Book::text(ws, 0, 0, "アドレス表 テスト");
+  for (std::size_t c = 0; c < kColumnLabels.size(); ++c) Book::text(ws, 2, static_cast<int>(c), kColumnLabels[c]);
+  int r = 3;
+  for (const ColumnRow& row : rows) {
+    Book::text(ws, r, 0, row.name);
+    Book::number(ws, r, 1, row.id);
+    Book::number(ws, r, 2, row.universe);
+    Book::number(ws, r, 3, row.address);
+    Book::text(ws, r, 4, row.position);
+    ++r;
+  }
+  return book.save();
+}
+
+// ---- Answers to the run's questions ----
+
+// One answer: a number for the integer dialog, the text of the option to pick for the choice
+// dialog, or std::nullopt to confirm the choice dialog with no row selected.
+using Answer = std::variant<std::int64_t, std::optional<std::string>>;
+
+inline Answer pick(const std::string& option) { return std::optional<std::string>(option); }
+
+// The header row and the five column questions of the column-mapped layout, answered with the
+// labels of kColumnLabels.
+inline std::vector<Answer> column_answers(std::int64_t header_row = 2) {
+  std::vector<Answer> a{header_row};
+  for (const auto& label : kColumnLabels) a.push_back(pick(label));
+  return a;
+}
+
+struct AskedQuestion {
+  std::string dialog;  // "integer_dialog" or "choice_dialog"
+  std::string text;    // the prompt or the question
+  std::vector<std::string> options;
+};
+
+// ---- The fixture ----
+
+class RoadTest : public AppTest {
+ protected:
+  void start_road(ConsoleSim::Options options = {}) {
+    if (options.library.empty()) {
+      const auto file = appdata.dir() / "library.txt";
+      std::ofstream(file, std::ios::binary) << kRoadLibrary;
+      options.library = file.string();
+    }
+    options.time_scale = kRoadScale;
+    sim = std::make_unique<ConsoleSim>(options);
+    start(kRoadScale);
+    app->root->show();
+    aim_at(sim->port());
+  }
+
+  void aim_at(std::uint16_t port) {
+    app->host_var->setText("127.0.0.1");
+    app->port_var->setText(QString::number(port));
+    app->user_var->setText("administrator");
+    app->pass_var->setText("admin");
+    if (sim) app->importexport_var->setText(QString::fromStdString(sim->importexport_dir().string()));
+  }
+
+  void TearDown() override {
+    // A run's last posted calls follow its end of busy closely: let them land before the
+    // window goes.
+    process_until([] { return false; }, 100);
+    AppTest::TearDown();
+  }
+
+  std::filesystem::path book_path(const std::string& name) const { return appdata.dir() / name; }
+
+  void choose_workbook(const std::string& path, bool universe_blocks) {
+    app->excel_path->setText(QString::fromStdString(path));
+    (universe_blocks ? app->format_tamsa : app->format_simple)->setChecked(true);
+  }
+
+  // Presses the button and answers each question from answers, in order, until the run has
+  // left the busy state with a status text; gives that text ("" when the run never ended).
+  std::string press_and_serve(QPushButton* button, std::vector<Answer> answers = {},
+                              int limit_ms = 20000) {
+    std::deque<Answer> queue(answers.begin(), answers.end());
+    app->_set_busy(false, {});
+    button->click();
+    const bool ended = process_until(
+        [&] {
+          serve_one(queue);
+          return !app->status_var.isEmpty() && !app->status_var.startsWith(QStringLiteral("⏳")) &&
+                 app->processing_modal.isNull();
+        },
+        limit_ms);
+    EXPECT_TRUE(queue.empty()) << queue.size() << " answers were not asked for";
+    return ended ? app->status_var.toStdString() : std::string();
+  }
+
+  // The log view's lines after the drain.
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    std::string all = log_contents();
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t nl = all.find('\n', from);
+      lines.push_back(all.substr(from, nl - from));
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    return lines;
+  }
+
+  QPushButton* button(const char* name) const {
+    auto* found = app->root->findChild<QPushButton*>(name);
+    if (found == nullptr) throw std::runtime_error(std::string("no button ") + name);
+    return found;
+  }
+
+  bool buttons_enabled() const {
+    return app->btn_load_match->isEnabled() && app->btn_import->isEnabled() &&
+           app->btn_create_groups->isEnabled();
+  }
+
+  struct Row {
+    std::string label, ch, count, match;
+    QColor colour;
+  };
+  std::vector<Row> table() const {
+    std::vector<Row> rows;
+    for (int i = 0; i < app->tree->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = app->tree->topLevelItem(i);
+      rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(),
+                      item->text(2).toStdString(), item->text(3).toStdString(),
+                      item->foreground(0).color()});
+    }
+    return rows;
+  }
+
+  std::unique_ptr<ConsoleSim> sim;
+  std::vector<AskedQuestion> asked;
+  // Questions beyond the given answers: choices are confirmed with nothing selected instead of
+  // failing the test.
+  bool skip_unexpected_choices = false;
+
+ private:
+  void serve_one(std::deque<Answer>& queue) {
+    for (const char* name : {"integer_dialog", "choice_dialog"}) {
+      for (QDialog* dialog : open_dialogs(name)) {
+        AskedQuestion q{name, {}, {}};
+        auto* ok = dialog->findChild<QPushButton*>("ok_button");
+        if (auto* list = dialog->findChild<QListWidget*>("choice_list")) {
+          q.text = dialog->findChild<QLabel*>("question_label")->text().toStdString();
+          for (int i = 0; i < list->count(); ++i) q.options.push_back(list->item(i)->text().toStdString());
+        } else {
+          q.text = dialog->findChild<QLabel*>()->text().toStdString();
+        }
+        asked.push_back(q);
+        if (queue.empty() && skip_unexpected_choices && ok != nullptr &&
+            dialog->findChild<QListWidget*>("choice_list") != nullptr) {
+          ok->click();  // confirmed with no row selected
+          continue;
+        }
+        if (queue.empty()) {
+          ADD_FAILURE() << "unexpected question: " << q.text;
+          dialog->close();
+          continue;
+        }
+        Answer answer = queue.front();
+        queue.pop_front();
+        if (auto* list = dialog->findChild<QListWidget*>("choice_list")) {
+          const auto* option = std::get_if<std::optional<std::string>>(&answer);
+          if (option == nullptr) ADD_FAILURE() << "a number given for the choice: " << q.text;
+          if (option != nullptr && *option) {
+            int row = -1;
+            for (int i = 0; i < list->count() && row < 0; ++i) {
+              if (q.options[static_cast<std::size_t>(i)] == **option) row = i;
+            }
+            if (row < 0) ADD_FAILURE() << "no option '" << **option << "' in: " << q.text;
+            list->setCurrentRow(row);
+          }
+        } else {
+          const auto* number = std::get_if<std::int64_t>(&answer);
+          if (number == nullptr) ADD_FAILURE() << "an option given for the number: " << q.text;
+          dialog->findChild<QLineEdit*>("integer_entry")
+              ->setText(QString::number(number ? *number : 0));
+        }
+        ok->click();
+      }
+    }
+  }
+};
+
+inline bool contains_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+inline bool contains_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// True where the lines hold `block` as consecutive lines.
+inline bool contains_block(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
+  return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
+}
+
+}  // namespace plexaro::app::testing
