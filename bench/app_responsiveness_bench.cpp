@@ -50,7 +50,8 @@ void write_workbook(const fs::path& path, int fixtures) {
       address = 1;
     }
     const auto row = static_cast<lxw_row_t>(i + 1);
-    const std::string name = std::string(types[t]) + " (" + std::to_string(channels[t]) + "ch) " + std::to_string(i + 1);
+    const std::string name =
+        std::string(types[t]) + " (" + std::to_string(channels[t]) + "ch) " + std::to_string(i + 1);
     worksheet_write_string(ws, row, 0, name.c_str(), nullptr);
     worksheet_write_number(ws, row, 1, i + 1, nullptr);
     worksheet_write_number(ws, row, 2, universe, nullptr);
@@ -69,13 +70,15 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
 
   std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("plexaro-responsiveness-" + std::to_string(rd()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("plexaro-responsiveness-" + std::to_string(rd()));
   fs::create_directories(dir);
   qputenv("APPDATA", QByteArray::fromStdString(dir.string()));
   const fs::path book = dir / "large.xlsx";
   write_workbook(book, fixtures);
 
-  auto app = std::make_unique<MA2GuiApp>(0.02, std::make_unique<plexaro::app::InMemoryCredentialStore>());
+  auto app =
+      std::make_unique<MA2GuiApp>(0.02, std::make_unique<plexaro::app::InMemoryCredentialStore>());
   app->root->show();
   app->host_var->setText("127.0.0.1");
   app->port_var->setText("1");  // nothing listens: the match step fails at once
@@ -97,13 +100,15 @@ int main(int argc, char** argv) {
         d->findChild<QLineEdit*>("integer_entry")->setText("0");
         ok->click();
       } else if (d->objectName() == "choice_dialog") {
-        d->findChild<QListWidget*>("choice_list")->setCurrentRow(static_cast<int>(next_label++ % 5));
+        d->findChild<QListWidget*>("choice_list")
+            ->setCurrentRow(static_cast<int>(next_label++ % 5));
         ok->click();
       } else if (d->objectName() == "warning_window" && ok != nullptr) {
         ok->click();
       }
     }
-    const bool ended = !app->status_var.isEmpty() && !app->status_var.startsWith(QStringLiteral("⏳")) &&
+    const bool ended = !app->status_var.isEmpty() &&
+                       !app->status_var.startsWith(QStringLiteral("⏳")) &&
                        app->processing_modal.isNull();
     if (ended || total.elapsed() > 120000) application.quit();
   });
@@ -124,8 +129,9 @@ int main(int argc, char** argv) {
               app->status_var.toStdString().c_str());
   std::printf("load from the button to the end of busy: %.0f ms, %zu ticks of 10 ms\n", elapsed_ms,
               gaps.size());
-  std::printf("UI thread: longest gap between ticks %.1f ms, 99th percentile %.1f ms (target <= 100 ms)\n",
-              longest, p99);
+  std::printf(
+      "UI thread: longest gap between ticks %.1f ms, 99th percentile %.1f ms (target <= 100 ms)\n",
+      longest, p99);
 
   app.reset();
   std::error_code ec;

@@ -24,8 +24,8 @@ class CheckFailure : public std::logic_error {
 
 [[noreturn]] inline void check_failed(const char* condition, const char* file, int line,
                                       const std::string& detail) {
-  std::string message = std::string(file) + ":" + std::to_string(line) + ": check failed: " +
-                        condition;
+  std::string message =
+      std::string(file) + ":" + std::to_string(line) + ": check failed: " + condition;
   if (!detail.empty()) message += " (" + detail + ")";
   throw CheckFailure(message);
 }
@@ -141,7 +141,7 @@ class Input {
 
 }  // namespace plexaro::fuzz
 
-#define PLEXARO_FUZZ_CHECK(condition, detail)                                          \
-  do {                                                                                 \
+#define PLEXARO_FUZZ_CHECK(condition, detail)                                                \
+  do {                                                                                       \
     if (!(condition)) ::plexaro::fuzz::check_failed(#condition, __FILE__, __LINE__, detail); \
   } while (0)

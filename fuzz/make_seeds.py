@@ -6,6 +6,7 @@ workbooks of both layouts plus every .xlsx under tests/fixtures/, each once as t
 as the list of its parts that the workbook target packs itself.
 """
 import io
+import re
 import struct
 import sys
 import zipfile
@@ -113,13 +114,33 @@ def configs():
         write("config_json", f"seed{i}", d)
 
 
+# Boilerplate that the reader skips; dropped from the part-list seeds so mutations stay on what
+# is read.
+SKIPPED = re.compile(rb"<(fonts|fills|borders|cellStyleXfs|cellStyles|sheetPr|sheetViews)\b.*?</\1>|"
+                     rb"<(tableStyles|dxfs|sheetFormatPr|pageMargins|bookViews|calcPr)\b[^>]*/>",
+                     re.S)
+
+
 def as_parts(xlsx_bytes):
     out = io.BytesIO()
     with zipfile.ZipFile(io.BytesIO(xlsx_bytes)) as z:
         for info in z.infolist():
-            if "theme" in info.filename:  # large, and never read
+            if "theme" in info.filename or info.filename.startswith("docProps/"):
+                continue  # large, and never read
+            content = SKIPPED.sub(b"", z.read(info))
+            out.write(b"==> " + info.filename.encode("utf-8") + b"\n" + content + b"\n")
+    return out.getvalue()
+
+
+def minimal_zip(xlsx_bytes):
+    """The same workbook without its theme and document properties, which the reader skips."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(xlsx_bytes)) as z, \
+            zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as small:
+        for info in z.infolist():
+            if "theme" in info.filename or info.filename.startswith("docProps/"):
                 continue
-            out.write(b"==> " + info.filename.encode("utf-8") + b"\n" + z.read(info) + b"\n")
+            small.writestr(info.filename, z.read(info))
     return out.getvalue()
 
 
@@ -166,7 +187,7 @@ def workbooks():
         if len(data) <= 60000:
             books["fixture-" + path.stem] = data
     for name, data in books.items():
-        write("workbook", name + ".xlsx", data)
+        write("workbook", name + ".xlsx", minimal_zip(data))
         parts = as_parts(data)
         if len(parts) <= 60000:
             write("workbook", name + ".parts", parts)

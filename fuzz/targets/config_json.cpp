@@ -26,8 +26,8 @@ const fs::path& scratch_folder() {
   static const fs::path folder = [] {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path f = fs::temp_directory_path() / ("plexaro-fuzz-config-" + std::to_string(stamp) +
-                                              "-" + std::to_string(counter++));
+    fs::path f = fs::temp_directory_path() /
+                 ("plexaro-fuzz-config-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(f);
     return f;
   }();
@@ -46,7 +46,8 @@ std::string read_file(const fs::path& file) {
 
 void clear_folder(const fs::path& folder) {
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove(entry.path(), ignored);
+  for (const auto& entry : fs::directory_iterator(folder, ignored))
+    fs::remove(entry.path(), ignored);
 }
 
 }  // namespace
@@ -66,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PLEXARO_FUZZ_CHECK(!fs::exists(app::config_file(folder)), shown(bytes));
     PLEXARO_FUZZ_CHECK(read_file(*loaded.set_aside) == bytes, shown(bytes));
     const auto& v = loaded.values;
-    PLEXARO_FUZZ_CHECK(!v.host && !v.port_text && !v.username && !v.password &&
-                           !v.importexport_dir,
+    PLEXARO_FUZZ_CHECK(!v.host && !v.port_text && !v.username && !v.password && !v.importexport_dir,
                        shown(bytes));
     clear_folder(folder);
     return 0;
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.username = loaded.values.username.value_or(app::kDefaultUsername);
   config.importexport_dir = loaded.values.importexport_dir.value_or("");
   if (loaded.values.port_text) {
-    config.port = plexaro::text::parse_whole_number(*loaded.values.port_text).value_or(app::kDefaultPort);
+    config.port =
+        plexaro::text::parse_whole_number(*loaded.values.port_text).value_or(app::kDefaultPort);
   }
   const std::string saved = app::config_json_text(config);
   PLEXARO_FUZZ_CHECK(saved.empty() || saved.back() == '}', shown(saved));

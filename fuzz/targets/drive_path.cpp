@@ -29,9 +29,9 @@ void check_derived(std::string_view drive_path) {
         shown(drive_path));
   } else {
     // Everything before the appended "\..\importexport" is the path less its trailing slashes.
-    PLEXARO_FUZZ_CHECK(folder.size() >= 16 &&
-                           folder.compare(folder.size() - 16, 16, "\\..\\importexport") == 0,
-                       shown(drive_path));
+    PLEXARO_FUZZ_CHECK(
+        folder.size() >= 16 && folder.compare(folder.size() - 16, 16, "\\..\\importexport") == 0,
+        shown(drive_path));
     const std::string kept = folder.substr(0, folder.size() - 16);
     PLEXARO_FUZZ_CHECK(slashed.compare(0, kept.size(), kept) == 0 &&
                            slashed.find_first_not_of('\\', kept.size()) == std::string::npos,

@@ -29,8 +29,7 @@ std::string unquote(const std::string& quoted, const std::string& original) {
   const char quote = quoted.front();
   PLEXARO_FUZZ_CHECK(quote == '\'' || quote == '"', why);
   PLEXARO_FUZZ_CHECK(quoted.back() == quote, why);
-  const std::u32string body =
-      text::to_u32(std::string_view(quoted).substr(1, quoted.size() - 2));
+  const std::u32string body = text::to_u32(std::string_view(quoted).substr(1, quoted.size() - 2));
   std::u32string out;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char32_t c = body[i];

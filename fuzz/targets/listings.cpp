@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<FixtureTypeEntry> renderable;
   for (const auto& e : entries) {
     PLEXARO_FUZZ_CHECK(e.No >= 0, shown(reply));
-    for (const auto* field : {&e.LongName, &e.ShortName, &e.Manufacturer, &e.DMXFootprint,
-                              &e.Mode}) {
+    for (const auto* field :
+         {&e.LongName, &e.ShortName, &e.Manufacturer, &e.DMXFootprint, &e.Mode}) {
       check_field(*field, reply);
     }
     // With every used column filled, two blanks between columns give the same entry back.
@@ -75,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PLEXARO_FUZZ_CHECK(number >= 0, shown(reply));
     group_lines += "Group 1 " + std::to_string(number) + " x\n";
   }
-  PLEXARO_FUZZ_CHECK(plexaro::console::parse_group_numbers(group_lines) == groups,
-                     shown(reply));
+  PLEXARO_FUZZ_CHECK(plexaro::console::parse_group_numbers(group_lines) == groups, shown(reply));
   return 0;
 }

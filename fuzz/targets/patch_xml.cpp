@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto match = matches.find(record.type_name);
     if (match == matches.end()) {
       unmatched = true;
-    } else if (text::parse_whole_number(match->second.DMXFootprint).value_or(1) >= (std::int64_t{1} << 40)) {
+    } else if (text::parse_whole_number(match->second.DMXFootprint).value_or(1) >=
+               (std::int64_t{1} << 40)) {
       huge = true;
     }
   }
@@ -158,16 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Seen seen;
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
-                                                                       &XML_ParserFree);
+                                                                      &XML_ParserFree);
   XML_SetUserData(parser.get(), &seen);
   XML_SetElementHandler(parser.get(), on_start, on_end);
   XML_SetCharacterDataHandler(parser.get(), on_chars);
   const bool well_formed =
       XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
-  PLEXARO_FUZZ_CHECK(well_formed,
-                     std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
-                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
-                         shown(xml.substr(0, 4000)));
+  PLEXARO_FUZZ_CHECK(well_formed, std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) +
+                                      " at line " +
+                                      std::to_string(XML_GetCurrentLineNumber(parser.get())) +
+                                      ": " + shown(xml.substr(0, 4000)));
 
   // The layers in order of first appearance, each with its records in order.
   std::vector<std::string> layer_types;
@@ -199,9 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text::trim(std::to_string(entry.No) + " " + entry.LongName + " " + entry.Mode);
     PLEXARO_FUZZ_CHECK(fixture.type_name == normalized_attribute(full_type),
                        shown(full_type) + " read back as " + shown(fixture.type_name));
-    const auto address = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(record.universe) - 1) * 512 +
-        static_cast<std::uint64_t>(record.address));
+    const auto address =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(record.universe) - 1) * 512 +
+                                  static_cast<std::uint64_t>(record.address));
     PLEXARO_FUZZ_CHECK(fixture.address == std::to_string(address), fixture.address);
     const std::int64_t channels = text::parse_whole_number(entry.DMXFootprint).value_or(1);
     PLEXARO_FUZZ_CHECK(fixture.channels == static_cast<std::size_t>(channels > 0 ? channels : 0),

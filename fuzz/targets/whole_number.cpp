@@ -73,8 +73,7 @@ void check_text(const std::string& s) {
     }
   }
   PLEXARO_FUZZ_CHECK(text::parse_whole_number(wide) == value, shown(s));
-  PLEXARO_FUZZ_CHECK(text::parse_whole_number("\xE3\x80\x80" + s + "\xC2\xA0 ") == value,
-                     shown(s));
+  PLEXARO_FUZZ_CHECK(text::parse_whole_number("\xE3\x80\x80" + s + "\xC2\xA0 ") == value, shown(s));
   if (value) {
     PLEXARO_FUZZ_CHECK(text::parse_whole_number(std::to_string(*value)) == value, shown(s));
   }

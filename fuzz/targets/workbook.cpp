@@ -35,8 +35,8 @@ const std::string& scratch_path() {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     return (std::filesystem::temp_directory_path() /
-            ("plexaro-fuzz-workbook-" + std::to_string(stamp) + "-" +
-             std::to_string(counter++) + ".xlsx"))
+            ("plexaro-fuzz-workbook-" + std::to_string(stamp) + "-" + std::to_string(counter++) +
+             ".xlsx"))
         .string();
   }();
   return path;
@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string& path = scratch_path();
   if (input.substr(0, 2) == "PK") {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(input.data(),
-                                                                 static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(input.data(), static_cast<std::streamsize>(size));
   } else {
     const auto parts = split_parts(input);
     if (parts.empty() || !write_zip(path, parts)) return 0;

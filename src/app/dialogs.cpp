@@ -99,7 +99,9 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
   list->addItems(options);
   list->clearSelection();
   const int rows = std::min<int>(static_cast<int>(options.size()), kChoiceRowsAtMost);
-  const int row_height = options.isEmpty() ? list->fontMetrics().height() : list->sizeHintForRow(0);
+  // One height for every row, the tallest of them, so the rows shown are never cut off.
+  const int row_height = tallest_row_height(list, static_cast<int>(options.size()));
+  list->setItemDelegate(new FixedRowHeightDelegate(row_height, list));
   list->setFixedSize(width_for_chars(list, 70), rows * row_height + 2 * list->frameWidth());
   add_with_margins(box_of(dialog), list, 10, 5, 10, 5);
 

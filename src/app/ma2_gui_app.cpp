@@ -247,7 +247,9 @@ void MA2GuiApp::_build_ui() {
   tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   {
-    auto* probe = new QTreeWidgetItem(tree, QStringList{QStringLiteral("M")});
+    // The probe holds the tallest glyphs a row shows (the warning sign, Japanese text), so six
+    // real rows fit whatever fonts the platform picks for them.
+    auto* probe = new QTreeWidgetItem(tree, QStringList{QStringLiteral("⚠ 機材Mg")});
     const int row_height = std::max(tree->sizeHintForRow(0), tree->fontMetrics().height());
     delete probe;
     tree->setFixedHeight(tree->header()->sizeHint().height() + kTreeRows * row_height +
@@ -259,10 +261,13 @@ void MA2GuiApp::_build_ui() {
   // 4. Optional operations.
   auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"));
   auto* action = new QGridLayout(action_frame);
-  place_grid(action, 1);
+  place_grid(action, 2);
   btn_create_groups = button("btn_create_groups", QStringLiteral("Group自動作成"));
   action->addWidget(btn_create_groups, 0, 0);
   connect(btn_create_groups, &QPushButton::clicked, this, &MA2GuiApp::_on_create_groups);
+  btn_preflight = button("btn_preflight", QStringLiteral("パッチ確認"));
+  action->addWidget(btn_preflight, 0, 1);
+  connect(btn_preflight, &QPushButton::clicked, this, &MA2GuiApp::_on_preflight);
   add_with_margins(outer, action_frame, 10, 5, 10, 5);
 
   // 5. Log: the only frame that grows with the window.

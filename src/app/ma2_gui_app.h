@@ -76,6 +76,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   void _on_load_and_match();
   void _on_import();
   void _on_create_groups();
+  void _on_preflight();
   void _save_config();
   void _browse_file();
   void _browse_importexport_dir();
@@ -121,6 +122,8 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   QPushButton* btn_load_match = nullptr;
   QPushButton* btn_import = nullptr;
   QPushButton* btn_create_groups = nullptr;
+  // Not one of the busy-state buttons: the check only reads a copy of the working data.
+  QPushButton* btn_preflight = nullptr;
   QTreeWidget* tree = nullptr;
   QPlainTextEdit* log_text = nullptr;
   QPointer<QDialog> processing_modal;

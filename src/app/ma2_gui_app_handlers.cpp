@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/ma2_gui_app.h"
+#include "app/preflight_window.h"
 #include "app/ui_helpers.h"
 #include "runs/runs.h"
 #include "text/text.h"
@@ -74,6 +75,21 @@ void MA2GuiApp::_on_create_groups() {
     return;
   }
   _start_run(&runs::create_groups_worker);
+}
+
+void MA2GuiApp::_on_preflight() {
+  auto data = working_.snapshot();
+  if (data.records.empty()) {
+    _show_message_box(MessageBoxKind::error, kErrorTitle,
+                      QStringLiteral("先にExcelを読み込んでください。"));
+    return;
+  }
+  // A window of its own that deletes itself on close; the check runs on a background thread.
+  auto* window = new PreflightWindow(root.get());
+  _center_window(window, 1280, 780);
+  window->show();
+  window->start_check(std::move(data.records), std::move(data.type_matches),
+                      std::move(data.id_warnings));
 }
 
 void MA2GuiApp::_browse_file() {

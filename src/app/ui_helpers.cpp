@@ -1,10 +1,13 @@
 #include "app/ui_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace plexaro::app {
 
@@ -35,6 +38,19 @@ int width_for_chars(const QWidget* widget, int chars) {
   // Frame and inner padding of the entry, on top of the characters themselves.
   constexpr int kPadding = 10;
   return QFontMetrics(widget->font()).averageCharWidth() * chars + kPadding;
+}
+
+QSize FixedRowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  size.setHeight(row_height_);
+  return size;
+}
+
+int tallest_row_height(const QAbstractItemView* view, int rows) {
+  int height = view->fontMetrics().height();
+  for (int row = 0; row < rows; ++row) height = std::max(height, view->sizeHintForRow(row));
+  return height;
 }
 
 }  // namespace plexaro::app

@@ -4,10 +4,12 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <filesystem>
 #include <string>
 
+class QAbstractItemView;
 class QBoxLayout;
 class QLayout;
 class QWidget;
@@ -28,5 +30,23 @@ void add_with_margins(QBoxLayout* box, QWidget* widget, int left, int top, int r
                       int stretch = 0, Qt::Alignment alignment = {});
 // The width of an entry or list that holds `chars` average characters.
 int width_for_chars(const QWidget* widget, int chars);
+
+// Gives every row of a view the same height. Texts in Japanese or with a sign such as the
+// warning mark are drawn in a fallback font with a taller line, so natural row heights differ
+// and a view sized for a number of rows would cut its last rows off.
+class FixedRowHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedRowHeightDelegate(int row_height, QObject* parent)
+      : QStyledItemDelegate(parent), row_height_(row_height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  int row_height() const { return row_height_; }
+
+ private:
+  int row_height_;
+};
+
+// The tallest natural row height of the view's rows so far, and at least that of one text
+// line in the view's font.
+int tallest_row_height(const QAbstractItemView* view, int rows);
 
 }  // namespace plexaro::app

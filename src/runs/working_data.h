@@ -37,6 +37,16 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     return {records_, type_matches_};
   }
+  // All three members copied together, so a load landing meanwhile cannot mix old and new.
+  struct Snapshot {
+    std::vector<AddressRecord> records;
+    TypeMatches type_matches;
+    IdWarnings id_warnings;
+  };
+  Snapshot snapshot() const {
+    std::lock_guard lock(mutex_);
+    return {records_, type_matches_, id_warnings_};
+  }
   // records and id_warnings copied together, as the table refresh needs them.
   std::pair<std::vector<AddressRecord>, IdWarnings> records_and_warnings() const {
     std::lock_guard lock(mutex_);

@@ -76,8 +76,11 @@ TEST_F(DialogsTest, IntegerDialogClosedByItsCloseControlGivesTheInitialValue) {
 TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
   for (int count : {3, 20}) {
     SCOPED_TRACE(count);
+    // Latin first, Japanese later: rows drawn in a fallback font must not be cut off.
     std::vector<std::string> options;
-    for (int i = 0; i < count; ++i) options.push_back("Option " + std::to_string(i));
+    for (int i = 0; i + 2 < count; ++i) options.push_back("Option " + std::to_string(i));
+    options.push_back("No.33 ムービングスポット / 光学機器 / 標準 / 16ch");
+    options.push_back("(スキップ)");
     auto answer = std::async(std::launch::async, [&] {
       return app->ask_choice("Fixture名の列を選んでください", options);
     });
@@ -90,7 +93,14 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
     ASSERT_EQ(list->count(), count);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     const int rows = std::min(count, 12);
-    EXPECT_EQ(list->height(), rows * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    const int row_height = list->visualItemRect(list->item(0)).height();
+    EXPECT_EQ(list->height(), rows * row_height + 2 * list->frameWidth());
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(list->visualItemRect(list->item(i)).height(), row_height) << i;
+    }
+    if (count <= 12) {
+      EXPECT_LE(list->visualItemRect(list->item(count - 1)).bottom(), list->viewport()->height() - 1);
+    }
     list->item(count - 1)->setSelected(true);
     dialog->findChild<QPushButton*>("ok_button")->click();
     ASSERT_TRUE(process_until(

@@ -11,9 +11,9 @@
 namespace plexaro::app::testing {
 namespace {
 
+using addresslist::AddressRecord;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
-using addresslist::AddressRecord;
 
 enum class Run { detect, load, import, groups };
 
@@ -37,9 +37,10 @@ AddressRecord record(const std::string& type, std::int64_t channels, std::int64_
 
 // block_rig() as the load and match leave it.
 std::vector<AddressRecord> rig_records() {
-  return {record("Zeta Spot", 16, 1, 1, 1, "FOH"),      record("Zeta Spot", 16, 2, 1, 17, "FOH"),
-          record("Zeta Wash", 12, 11, 1, 33, "FOH"),    record("Zeta Spot", 16, 3, 2, 1, "Floor"),
-          record("LED Par 64", 4, 21, 2, 101, "Floor"), record("LED Par 64", 4, 22, 2, 105, "Floor")};
+  return {
+      record("Zeta Spot", 16, 1, 1, 1, "FOH"),      record("Zeta Spot", 16, 2, 1, 17, "FOH"),
+      record("Zeta Wash", 12, 11, 1, 33, "FOH"),    record("Zeta Spot", 16, 3, 2, 1, "Floor"),
+      record("LED Par 64", 4, 21, 2, 101, "Floor"), record("LED Par 64", 4, 22, 2, 105, "Floor")};
 }
 
 console::TypeMatches rig_matches() {
@@ -68,13 +69,19 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
 
   QPushButton* pressed = nullptr;
   switch (c.run) {
-    case Run::detect: pressed = button("btn_auto_detect_dir"); break;
+    case Run::detect:
+      pressed = button("btn_auto_detect_dir");
+      break;
     case Run::load:
       choose_workbook(write_universe_blocks(book_path("blocks.xlsx"), block_rig()), true);
       pressed = app->btn_load_match;
       break;
-    case Run::import: pressed = app->btn_import; break;
-    case Run::groups: pressed = app->btn_create_groups; break;
+    case Run::import:
+      pressed = app->btn_import;
+      break;
+    case Run::groups:
+      pressed = app->btn_create_groups;
+      break;
   }
   const QString folder_before = app->importexport_var->text();
   EXPECT_EQ(press_and_serve(pressed), c.status) << log_contents().substr(0, 4000);
@@ -90,24 +97,24 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
         EXPECT_EQ(app->importexport_var->text(), folder_before);
       }
       break;
-    case Run::load:
-    {
+    case Run::load: {
       // The records read stay: all of them after a failed match, else those of matched types.
       const console::TypeMatches matches = app->working_data().type_matches();
       std::vector<AddressRecord> kept = rig_records();
       if (!matches.empty()) {
-        std::erase_if(kept, [&](const AddressRecord& r) { return matches.count(r.type_name) == 0; });
+        std::erase_if(kept,
+                      [&](const AddressRecord& r) { return matches.count(r.type_name) == 0; });
       }
       EXPECT_EQ(app->working_data().records(), kept);
       EXPECT_EQ(table().size(), 3u);
-    }
-      break;
+    } break;
     case Run::import: {
       EXPECT_EQ(app->working_data().records(), rig_records());
       EXPECT_EQ(app->working_data().type_matches(), rig_matches());
       const std::string now = read_file(patch_file);
       EXPECT_TRUE(now == old_patch || now == patch::build_xml(rig_records(), rig_matches()))
-          << "the patch file is neither the old nor the new whole file:\n" << now;
+          << "the patch file is neither the old nor the new whole file:\n"
+          << now;
       EXPECT_EQ(sim->successful_imports(), c.imported ? 1 : 0);
       break;
     }
@@ -119,7 +126,8 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
         EXPECT_EQ(held.size(), static_cast<std::size_t>(c.groups_stored));
       }
       ASSERT_LE(held.size(), plan.size());
-      EXPECT_THAT(held, ElementsAreArray(plan.begin(), plan.begin() + static_cast<long>(held.size())));
+      EXPECT_THAT(held,
+                  ElementsAreArray(plan.begin(), plan.begin() + static_cast<long>(held.size())));
       break;
     }
   }
@@ -128,29 +136,71 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
 const FaultCase kCases[] = {
     // The console closes the stream in the middle of each conversation's reply.
     // A later send on the closed stream fails: the general failure path.
-    {"DetectClosedMidEditSetup", {"close-mid-reply:CD EditSetup"}, Run::detect, "⚠ エラー発生", "エラー: "},
+    {"DetectClosedMidEditSetup",
+     {"close-mid-reply:CD EditSetup"},
+     Run::detect,
+     "⚠ エラー発生",
+     "エラー: "},
     // The first half of the drive listing still holds the Internal entry.
-    {"DetectClosedMidDriveListing", {"close-mid-reply:SelectDrive"}, Run::detect, "✅ 自動検出 完了",
+    {"DetectClosedMidDriveListing",
+     {"close-mid-reply:SelectDrive"},
+     Run::detect,
+     "✅ 自動検出 完了",
      "importexportフォルダを自動検出しました: "},
-    {"MatchClosedMidListing", {"close-mid-reply:List FixtureType"}, Run::load, "✅ 読み込み・照合 完了",
+    {"MatchClosedMidListing",
+     {"close-mid-reply:List FixtureType"},
+     Run::load,
+     "✅ 読み込み・照合 完了",
      "読み込み・照合が完了しました。"},
-    {"ImportClosedMidEditSetup", {"close-mid-reply:CD EditSetup"}, Run::import, "⚠ エラー発生", "エラー: "},
-    {"ImportClosedMidImport", {"close-mid-reply:Import"}, Run::import, "✅ Import 完了", "Import処理が完了しました。",
-     0, true},
-    {"GroupsClosedMidListing", {"close-mid-reply:List Group"}, Run::groups, "✅ Group作成 完了",
-     "Group作成が完了しました。", 5},
+    {"ImportClosedMidEditSetup",
+     {"close-mid-reply:CD EditSetup"},
+     Run::import,
+     "⚠ エラー発生",
+     "エラー: "},
+    {"ImportClosedMidImport",
+     {"close-mid-reply:Import"},
+     Run::import,
+     "✅ Import 完了",
+     "Import処理が完了しました。",
+     0,
+     true},
+    {"GroupsClosedMidListing",
+     {"close-mid-reply:List Group"},
+     Run::groups,
+     "✅ Group作成 完了",
+     "Group作成が完了しました。",
+     5},
     {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // Resets during the greeting, the login and a reply.
     {"DetectResetInGreeting", {"reset:greeting"}, Run::detect, "⚠ エラー発生", "エラー: "},
-    {"MatchResetInLogin", {"reset:login"}, Run::load, "⚠ エラー発生", "照合が1件も成立しませんでした。"},
-    {"ImportResetInImportReply", {"reset:Import"}, Run::import, "⚠ エラー発生", "エラー: ", 0, true},
+    {"MatchResetInLogin",
+     {"reset:login"},
+     Run::load,
+     "⚠ エラー発生",
+     "照合が1件も成立しませんでした。"},
+    {"ImportResetInImportReply",
+     {"reset:Import"},
+     Run::import,
+     "⚠ エラー発生",
+     "エラー: ",
+     0,
+     true},
     {"GroupsResetInLogin", {"reset:login"}, Run::groups, "⚠ エラー発生", "エラー: ", 0},
     {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // A flood during a quiet wait whose reply is logged.
-    {"ImportFloodInEditSetup", {"flood:CD EditSetup:1000000"}, Run::import, "✅ Import 完了", "Flood 1 ...", 0,
+    {"ImportFloodInEditSetup",
+     {"flood:CD EditSetup:1000000"},
+     Run::import,
+     "✅ Import 完了",
+     "Flood 1 ...",
+     0,
      true},
     // Refusals: nothing in a reply is examined, so the runs complete and the log shows them.
-    {"ImportAnsweredWithAnError", {"import-error"}, Run::import, "✅ Import 完了", "Error #36: IMPORT FAILED"},
+    {"ImportAnsweredWithAnError",
+     {"import-error"},
+     Run::import,
+     "✅ Import 完了",
+     "Error #36: IMPORT FAILED"},
     {"StoreRefused", {"store-refused"}, Run::groups, "✅ Group作成 完了", "Error #", 0},
 };
 

@@ -42,13 +42,12 @@ TEST_F(PreflightWindowTest, ShowsTheOverlapAndThe512CrossingOfALoadedRigAndSaves
                   false);
   ASSERT_EQ(press_and_serve(app->btn_load_match, column_answers()), "✅ 読み込み・照合 完了")
       << log_contents();
-  auto [records, matches] = app->working_data().records_and_matches();
-  ASSERT_EQ(matches.size(), 2u);
+  ASSERT_EQ(app->working_data().type_matches().size(), 2u);
 
-  auto* window = new PreflightWindow(app->root.get());
+  app->btn_preflight->click();
+  auto* window = app->root->findChild<PreflightWindow*>("preflight_window");
+  ASSERT_NE(window, nullptr);
   QPointer<PreflightWindow> alive(window);
-  window->show();
-  window->start_check(records, matches, app->working_data().id_warnings());
   ASSERT_TRUE(wait_for_report(*window));
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("パッチ確認"));

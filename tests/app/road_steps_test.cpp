@@ -23,11 +23,11 @@ std::string console_folder_text(const std::filesystem::path& folder) {
 TEST_F(RoadTest, DetectFillsTheFolderFieldAndAStoppedConsoleLeavesItAlone) {
   start_road();
   app->importexport_var->setText("C:\\before");
-  EXPECT_EQ(press_and_serve(button("btn_auto_detect_dir")),
-            "✅ 自動検出 完了");
+  EXPECT_EQ(press_and_serve(button("btn_auto_detect_dir")), "✅ 自動検出 完了");
   const std::string detected = console_folder_text(sim->importexport_dir());
   EXPECT_EQ(app->importexport_var->text().toStdString(), detected);
-  EXPECT_TRUE(contains_block(log_lines(), {"", "importexportフォルダを自動検出しました: " + detected}));
+  EXPECT_TRUE(
+      contains_block(log_lines(), {"", "importexportフォルダを自動検出しました: " + detected}));
 
   sim->stop();
   app->importexport_var->setText("C:\\kept");
@@ -42,12 +42,13 @@ TEST_F(RoadTest, DetectFillsTheFolderFieldAndAStoppedConsoleLeavesItAlone) {
 TEST_F(RoadTest, ColumnLoadAsksHeaderAndColumnsAndShowsTheWarnedRowInRed) {
   start_road();
   // Wash repeats ID 21; every type matches by itself, so only the layout questions come.
-  const std::string path = write_columns(book_path("warned.xlsx"), {
-      {"Zeta Spot (16ch) 1", 11, 1, 1, "FOH"},
-      {"Zeta Wash (12ch) 1", 21, 2, 1, ""},
-      {"Zeta Wash (12ch) 2", 21, 2, 13, ""},
-      {"Zeta Wash (12ch) 3", 23, 2, 25, ""},
-  });
+  const std::string path =
+      write_columns(book_path("warned.xlsx"), {
+                                                  {"Zeta Spot (16ch) 1", 11, 1, 1, "FOH"},
+                                                  {"Zeta Wash (12ch) 1", 21, 2, 1, ""},
+                                                  {"Zeta Wash (12ch) 2", 21, 2, 13, ""},
+                                                  {"Zeta Wash (12ch) 3", 23, 2, 25, ""},
+                                              });
   choose_workbook(path, false);
   EXPECT_EQ(press_and_serve(app->btn_load_match, column_answers()), "✅ 読み込み・照合 完了");
 
@@ -78,10 +79,12 @@ TEST_F(RoadTest, ColumnLoadAsksHeaderAndColumnsAndShowsTheWarnedRowInRed) {
   EXPECT_EQ(rows[1].colour, QColor("#c00000"));
 
   const auto lines = log_lines();
-  EXPECT_TRUE(contains_block(lines, {"", "シンプル形式として読み込みます: " + path, "---- 先頭数行のプレビュー ----"}));
+  EXPECT_TRUE(contains_block(
+      lines, {"", "シンプル形式として読み込みます: " + path, "---- 先頭数行のプレビュー ----"}));
   EXPECT_TRUE(contains_line(lines, "[行 2] ['機材名', 'FID', 'Univ', 'Addr', '設置場所']"));
-  EXPECT_TRUE(contains_block(lines, {"", "合計 4 件のFixtureを読み取りました。",
-                                     "==== 機材種類ごとの台数 ====", "Zeta Spot: 1台", "Zeta Wash: 3台"}));
+  EXPECT_TRUE(
+      contains_block(lines, {"", "合計 4 件のFixtureを読み取りました。",
+                             "==== 機材種類ごとの台数 ====", "Zeta Spot: 1台", "Zeta Wash: 3台"}));
 
   QDialog* window = wait_for_dialog("warning_window");
   ASSERT_NE(window, nullptr);
@@ -102,11 +105,12 @@ TEST_F(RoadTest, MatchAsksTheTypeQuestionsInCodePointOrderAndShowsEveryRow) {
   ASSERT_EQ(asked.size(), 8u);
   EXPECT_EQ(asked[6].text, "Excelの「Hazer」(2ch) は、MAのどのFixture Typeですか?");
   EXPECT_EQ(asked[7].text, "Excelの「ムービング」(20ch) は、MAのどのFixture Typeですか?");
-  EXPECT_THAT(asked[7].options,
-              ElementsAre("No.3 Zeta Spot / Acme / Standard / 16ch",
-                          "No.4 Zeta Spot / Acme / Extended / 24ch", "No.5 Zeta Wash / Acme / Basic / 12ch",
-                          "No.6 LED Par 64 / Generic / RGBW / 4ch",
-                          "No.7 Moving Head / Acme / Standard / 20ch", "(スキップ)"));
+  EXPECT_THAT(
+      asked[7].options,
+      ElementsAre("No.3 Zeta Spot / Acme / Standard / 16ch",
+                  "No.4 Zeta Spot / Acme / Extended / 24ch", "No.5 Zeta Wash / Acme / Basic / 12ch",
+                  "No.6 LED Par 64 / Generic / RGBW / 4ch",
+                  "No.7 Moving Head / Acme / Standard / 20ch", "(スキップ)"));
 
   std::vector<std::string> matches;
   for (const auto& row : table()) matches.push_back(row.label + " | " + row.match);
@@ -116,10 +120,12 @@ TEST_F(RoadTest, MatchAsksTheTypeQuestionsInCodePointOrderAndShowsEveryRow) {
                                    "Hazer | スキップ(未対応)"));
   const auto lines = log_lines();
   EXPECT_TRUE(contains_line(lines, "'Hazer' はスキップされました。"));
-  EXPECT_TRUE(contains_line(lines, "'ムービング' -> 選択 [No.7 Moving Head / Acme / Standard / 20ch]"));
+  EXPECT_TRUE(
+      contains_line(lines, "'ムービング' -> 選択 [No.7 Moving Head / Acme / Standard / 20ch]"));
   EXPECT_TRUE(contains_line(lines, "'Zeta Wash' -> 名称完全一致 [No.5 Zeta Wash]"));
   EXPECT_TRUE(contains_block(lines, {"", "未解決のためXMLから除外: ['Hazer']"}));
-  EXPECT_TRUE(contains_block(lines, {"", "読み込み・照合が完了しました。準備ができたら「Import実行」を押してください。"}));
+  EXPECT_TRUE(contains_block(
+      lines, {"", "読み込み・照合が完了しました。準備ができたら「Import実行」を押してください。"}));
   // The skipped type's records are gone; the others stay for the import.
   EXPECT_EQ(app->working_data().records().size(), 6u);
   EXPECT_EQ(app->working_data().type_matches().size(), 3u);
@@ -154,7 +160,8 @@ TEST_F(RoadTest, GroupsAfterALoadAreStoredAtFreeNumbers) {
   expected.insert(expected.begin() + 2, StoredGroup{3, "Keep", {}});
   EXPECT_THAT(sim->groups(), ElementsAreArray(expected));
   const auto lines = log_lines();
-  EXPECT_TRUE(contains_block(lines, {"", "使用中のGroup番号を取得しています...", "使用中: [1, 3]"}));
+  EXPECT_TRUE(
+      contains_block(lines, {"", "使用中のGroup番号を取得しています...", "使用中: [1, 3]"}));
   EXPECT_TRUE(contains_block(lines, {"", "-- Zeta Spot - FOH (2台) -> Group 4"}));
   EXPECT_TRUE(contains_block(lines, {"", "Group作成が完了しました。"}));
   EXPECT_TRUE(sim->wait_until_no_connections());

@@ -16,14 +16,13 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
-#include <chrono>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -68,12 +67,17 @@ class Book {
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
 
-  lxw_worksheet* sheet(const std::string& name) { return workbook_add_worksheet(book_, name.c_str()); }
+  lxw_worksheet* sheet(const std::string& name) {
+    return workbook_add_worksheet(book_, name.c_str());
+  }
   static void text(lxw_worksheet* ws, int row, int col, const std::string& s) {
-    if (!s.empty()) worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), s.c_str(), nullptr);
+    if (!s.empty())
+      worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                             s.c_str(), nullptr);
   }
   static void number(lxw_worksheet* ws, int row, int col, double n) {
-    worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), n, nullptr);
+    worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), n,
+                           nullptr);
   }
   std::string save() {
     const lxw_error error = workbook_close(book_);
@@ -131,11 +135,13 @@ struct ColumnRow {
 };
 inline const std::vector<std::string> kColumnLabels = {"機材名", "FID", "Univ", "Addr", "設置場所"};
 
-inline std::string write_columns(const std::filesystem::path& path, const std::vector<ColumnRow>& rows) {
+inline std::string write_columns(const std::filesystem::path& path,
+                                 const std::vector<ColumnRow>& rows) {
   Book book(path);
   lxw_worksheet* ws = book.sheet("Patch");
   Book::text(ws, 0, 0, "アドレス表 テスト");
-  for (std::size_t c = 0; c < kColumnLabels.size(); ++c) Book::text(ws, 2, static_cast<int>(c), kColumnLabels[c]);
+  for (std::size_t c = 0; c < kColumnLabels.size(); ++c)
+    Book::text(ws, 2, static_cast<int>(c), kColumnLabels[c]);
   int r = 3;
   for (const ColumnRow& row : rows) {
     Book::text(ws, r, 0, row.name);
@@ -192,7 +198,8 @@ class RoadTest : public AppTest {
     app->port_var->setText(QString::number(port));
     app->user_var->setText("administrator");
     app->pass_var->setText("admin");
-    if (sim) app->importexport_var->setText(QString::fromStdString(sim->importexport_dir().string()));
+    if (sim)
+      app->importexport_var->setText(QString::fromStdString(sim->importexport_dir().string()));
   }
 
   void TearDown() override {
@@ -281,7 +288,8 @@ class RoadTest : public AppTest {
         auto* ok = dialog->findChild<QPushButton*>("ok_button");
         if (auto* list = dialog->findChild<QListWidget*>("choice_list")) {
           q.text = dialog->findChild<QLabel*>("question_label")->text().toStdString();
-          for (int i = 0; i < list->count(); ++i) q.options.push_back(list->item(i)->text().toStdString());
+          for (int i = 0; i < list->count(); ++i)
+            q.options.push_back(list->item(i)->text().toStdString());
         } else {
           q.text = dialog->findChild<QLabel*>()->text().toStdString();
         }
@@ -331,7 +339,8 @@ inline bool contains_prefix(const std::vector<std::string>& lines, const std::st
 }
 
 // True where the lines hold `block` as consecutive lines.
-inline bool contains_block(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
+inline bool contains_block(const std::vector<std::string>& lines,
+                           const std::vector<std::string>& block) {
   return std::search(lines.begin(), lines.end(), block.begin(), block.end()) != lines.end();
 }
 

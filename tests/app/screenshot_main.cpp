@@ -38,8 +38,9 @@ const std::map<QString, QString> kPreferred = {
 };
 
 // The demo column workbook: a title row, then the labels.
-const QStringList kColumns = {QStringLiteral("機材名"), QStringLiteral("FID"), QStringLiteral("Univ"),
-                              QStringLiteral("Addr"), QStringLiteral("設置場所")};
+const QStringList kColumns = {QStringLiteral("機材名"), QStringLiteral("FID"),
+                              QStringLiteral("Univ"), QStringLiteral("Addr"),
+                              QStringLiteral("設置場所")};
 
 void answer(QDialog* dialog, int& column_question) {
   auto* ok = dialog->findChild<QPushButton*>("ok_button");
@@ -81,11 +82,13 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
 
   std::random_device rd;
-  const fs::path appdata = fs::temp_directory_path() / ("plexaro-screenshot-" + std::to_string(rd()));
+  const fs::path appdata =
+      fs::temp_directory_path() / ("plexaro-screenshot-" + std::to_string(rd()));
   fs::create_directories(appdata);
   qputenv("APPDATA", QByteArray::fromStdString(appdata.string()));
 
-  plexaro::test_support::ConsoleSim sim(plexaro::test_support::ConsoleSimOptions{}.with_time_scale(0.02));
+  plexaro::test_support::ConsoleSim sim(
+      plexaro::test_support::ConsoleSimOptions{}.with_time_scale(0.02));
   auto app = std::make_unique<plexaro::app::MA2GuiApp>(
       0.02, std::make_unique<plexaro::app::InMemoryCredentialStore>());
   app->host_var->setText("127.0.0.1");
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
         answer(d, column_question);
       }
     }
-    const bool ended = !app->status_var.isEmpty() && !app->status_var.startsWith(QStringLiteral("⏳")) &&
+    const bool ended = !app->status_var.isEmpty() &&
+                       !app->status_var.startsWith(QStringLiteral("⏳")) &&
                        app->processing_modal.isNull();
     // Once the run has ended, give the warning window and the last log drain a moment.
     if (ended && !loaded) {

@@ -36,12 +36,9 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"fixture_name", plexaro_fuzz_fixture_name},
-    {"whole_number", plexaro_fuzz_whole_number},
-    {"list_text", plexaro_fuzz_list_text},
-    {"workbook", plexaro_fuzz_workbook},
-    {"listings", plexaro_fuzz_listings},
-    {"drive_path", plexaro_fuzz_drive_path},
+    {"fixture_name", plexaro_fuzz_fixture_name}, {"whole_number", plexaro_fuzz_whole_number},
+    {"list_text", plexaro_fuzz_list_text},       {"workbook", plexaro_fuzz_workbook},
+    {"listings", plexaro_fuzz_listings},         {"drive_path", plexaro_fuzz_drive_path},
     {"patch_xml", plexaro_fuzz_patch_xml},
 #ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
     {"config_json", plexaro_fuzz_config_json},

@@ -15,21 +15,22 @@ TAMSA_SHEET = "512オーバーでセルの色変わる条件書式"
 
 # (type name, channel count) as the rig's paperwork writes them.
 SPOT = ("Zeta Spot", 16)
-WASH = ("Zeta Wash", 12)
+WASH = ("Zeta Wash", 14)
 PAR = ("LED Par 64", 8)
 BEAM = ("Sharpy Beam", 16)
 STROBE = ("Atomic Strobe", 4)
 BLINDER = ("Blinder 2-Lite", 2)
 DIMMER = ("Dimmer", 1)
 HAZER = ("ヘイザー", 2)
+MSPOT = ("ムービングスポット", 16)
 
 # Universe blocks: (universe, position, [(type, count)]).
 BLOCKS = [
     (1, "FOH Truss", [(SPOT, 12), (WASH, 12)]),
     (2, "Mid Truss", [(BEAM, 16), (PAR, 24)]),
     (3, "Upstage Truss", [(SPOT, 12), (STROBE, 8), (BLINDER, 8)]),
-    (4, "Floor", [(PAR, 32), (WASH, 8)]),
-    (5, "Side Booms", [(DIMMER, 48), (HAZER, 2)]),
+    (4, "Floor", [(PAR, 32), (WASH, 8), (MSPOT, 8)]),
+    (5, "Side Booms", [(DIMMER, 96), (HAZER, 2)]),
 ]
 
 
@@ -71,24 +72,29 @@ def column_workbook(path: Path) -> int:
     ws.append(["No", "機材名", "FID", "Univ", "Addr", "設置場所"])
     rows = 0
     plan = [
-        (SPOT, 101, 10, "FOH Truss", 1),
-        (SPOT, 111, 10, "Upstage Truss", 1),
-        (WASH, 201, 16, "Mid Truss", 2),
-        (BEAM, 301, 12, "Upstage Truss", 3),
-        (PAR, 401, 40, "Floor", 4),
+        (SPOT, 101, 12, "FOH Truss", 1),
+        (SPOT, 113, 12, "Upstage Truss", 1),
+        (WASH, 201, 24, "Mid Truss", 2),
+        (BEAM, 301, 16, "Upstage Truss", 3),
+        (MSPOT, 351, 8, "Side Booms", 3),
+        (PAR, 401, 48, "Floor", 4),
+        (PAR, 449, 12, "FOH Truss", 5),
         (STROBE, 501, 8, "Mid Truss", 5),
-        (BLINDER, 601, 12, "FOH Truss", 5),
-        (HAZER, 701, 2, "", 6),
+        (BLINDER, 601, 16, "FOH Truss", 5),
+        (DIMMER, 701, 48, "Side Booms", 6),
+        (HAZER, 801, 2, "", 7),
     ]
+    next_address = {}  # universe -> next free address, so no two fixtures share channels
     for (name, channels), first_id, count, position, universe in plan:
-        address = 1 if (name, first_id) not in (("Zeta Spot", 111),) else 1 + 10 * channels
+        address = next_address.get(universe, 1)
         for n in range(count):
             fid = first_id + n
-            if name == "LED Par 64" and n == count - 1:
+            if name == "LED Par 64" and first_id == 401 and n == count - 1:
                 fid = first_id  # the ID written twice within one type
             rows += 1
             ws.append([rows, f"{name} ({channels}ch) {n + 1}", fid, universe, address, position or None])
             address += channels
+        next_address[universe] = address
     wb.save(path)
     return rows
 
