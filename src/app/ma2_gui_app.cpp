@@ -250,8 +250,10 @@ void MA2GuiApp::_build_ui() {
     // The probe holds the tallest glyphs a row shows (the warning sign, Japanese text), so six
     // real rows fit whatever fonts the platform picks for them.
     auto* probe = new QTreeWidgetItem(tree, QStringList{QStringLiteral("⚠ 機材Mg")});
-    const int row_height = std::max(tree->sizeHintForRow(0), tree->fontMetrics().height());
+    const int row_height = tallest_row_height(tree, 1);
     delete probe;
+    // Every row that tall, so the table shows six rows, no more and no fewer.
+    tree->setItemDelegate(new FixedRowHeightDelegate(row_height, tree));
     tree->setFixedHeight(tree->header()->sizeHint().height() + kTreeRows * row_height +
                          2 * tree->frameWidth());
   }
@@ -280,6 +282,11 @@ void MA2GuiApp::_build_ui() {
   log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The log only grows; an undo history of every appended burst would double its memory.
   log_text->setUndoRedoEnabled(false);
+  // The log is the frame that gives way, so that the window fits 900 x 650 with every other
+  // frame whole; it grows again with the window.
+  log->setContentsMargins(2, 2, 2, 2);
+  log_text->setMinimumHeight(2 * log_text->fontMetrics().lineSpacing() +
+                             2 * log_text->frameWidth() + 8);
   log->addWidget(log_text);
   add_with_margins(outer, log_frame, 10, 5, 10, 5, 1);
 }

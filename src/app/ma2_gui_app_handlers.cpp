@@ -60,7 +60,10 @@ void MA2GuiApp::_on_load_and_match() {
 }
 
 void MA2GuiApp::_on_import() {
-  if (working_.type_matches().empty()) {
+  // A load that failed after a matched one leaves its matches but no records: importing then
+  // would send the console an empty patch and call it done.
+  auto [records, matches] = working_.records_and_matches();
+  if (matches.empty() || records.empty()) {
     _show_message_box(MessageBoxKind::error, kErrorTitle,
                       QStringLiteral("先にMA突き合わせを行ってください。"));
     return;

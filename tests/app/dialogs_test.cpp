@@ -99,7 +99,8 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
       EXPECT_EQ(list->visualItemRect(list->item(i)).height(), row_height) << i;
     }
     if (count <= 12) {
-      EXPECT_LE(list->visualItemRect(list->item(count - 1)).bottom(), list->viewport()->height() - 1);
+      EXPECT_LE(list->visualItemRect(list->item(count - 1)).bottom(),
+                list->viewport()->height() - 1);
     }
     list->item(count - 1)->setSelected(true);
     dialog->findChild<QPushButton*>("ok_button")->click();

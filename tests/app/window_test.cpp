@@ -1,4 +1,5 @@
 // The main window: its texts and frames, the result table and the button checks.
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,6 +49,8 @@ class WindowTest : public AppTest {
 TEST_F(WindowTest, TitleFramesAndButtons) {
   EXPECT_EQ(app->root->windowTitle(), QStringLiteral("Plexaro - MA2 アドレス表 自動パッチツール"));
   EXPECT_EQ(app->root->size(), QSize(900, 650));
+  // The layout must fit the initial size, or the platform opens the window taller than asked.
+  EXPECT_LE(app->root->minimumSizeHint().height(), 650);
 
   std::vector<std::string> frames;
   for (QGroupBox* box : app->root->findChildren<QGroupBox*>())
@@ -129,6 +132,22 @@ TEST_F(WindowTest, ButtonChecksShowTheirErrorBoxAndStartNothing) {
   EXPECT_TRUE(app->btn_load_match->isEnabled());
 }
 
+TEST_F(WindowTest, ImportAndCheckRefuseWithoutRecordsEvenWhenMatchesRemain) {
+  // As after a failed load that followed a matched one: the matches stay, the records are gone.
+  app->working_data().set_type_matches({{"Spot", console::FixtureTypeEntry{3, "Zeta Spot"}}});
+  app->btn_import->click();
+  app->btn_preflight->click();
+
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].title, "エラー");
+  EXPECT_EQ(boxes[0].text, "先にMA突き合わせを行ってください。");
+  EXPECT_EQ(boxes[1].title, "エラー");
+  EXPECT_EQ(boxes[1].text, "先にExcelを読み込んでください。");
+  QApplication::processEvents();
+  EXPECT_EQ(app->status_var, QString());
+  EXPECT_TRUE(app->root->findChildren<QWidget*>("preflight_window").isEmpty());
+}
+
 TEST_F(WindowTest, ResultTableRowsMatchUpdatesAndKeysInTableOrder) {
   app->working_data().set_records_and_warnings(
       {record("Spot", 16, 1), record("Wash", std::nullopt, 2), record("Spot", 20, 3)},
@@ -166,6 +185,28 @@ TEST_F(WindowTest, ResultTableRowsMatchUpdatesAndKeysInTableOrder) {
   app->_refresh_tree_counts();
   ASSERT_EQ(app->tree->topLevelItemCount(), 1);
   EXPECT_EQ(app->tree->topLevelItem(0)->text(3), QStringLiteral("未確認"));
+}
+
+TEST_F(WindowTest, ResultTableShowsExactlySixWholeRows) {
+  // Latin, Japanese and warned rows are drawn in different fonts; each must fit whole.
+  app->working_data().set_records_and_warnings(
+      {record("Spot", 16, 1), record("ムービングスポット", 16, 2), record("Wash", 8, 3),
+       record("LED Par", 8, 4), record("ヘイザー", 2, 5), record("Beam", 20, 6),
+       record("Strobe", 4, 7)},
+      {{"LED Par", "ID重複あり: [4] (それぞれ2回以上登場)"}});
+  app->_refresh_tree_counts();
+  for (const char* name : {"Spot", "Wash", "Beam", "Strobe"}) {
+    app->_update_tree_match(name, "OK: No.3 Zeta Spot / Acme / Standard / 16ch");
+  }
+  app->root->show();
+  QApplication::processEvents();
+  ASSERT_EQ(app->tree->topLevelItemCount(), 7);
+  const int viewport_height = app->tree->viewport()->height();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_LE(app->tree->visualItemRect(app->tree->topLevelItem(i)).bottom(), viewport_height - 1)
+        << i;
+  }
+  EXPECT_GE(app->tree->visualItemRect(app->tree->topLevelItem(6)).top(), viewport_height);
 }
 
 }  // namespace
