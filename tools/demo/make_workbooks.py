@@ -3,8 +3,9 @@
 
 demo_universe_blocks.xlsx: the universe-block layout. Every type is numbered from 1, as happens
 when each department numbers its own fixtures, so the load renumbers the IDs type by type.
-demo_columns.xlsx: the column-mapped layout with a title row above the labels, positions, and
-one fixture ID written twice within a type, so the load shows the duplicate-ID warning.
+demo_columns.xlsx: the column-mapped layout with a title row above the labels, positions, one
+fixture ID written twice within a type, so the load shows the duplicate-ID warning, and two
+addressing slips for the patch check to find.
 """
 import sys
 from pathlib import Path
@@ -91,8 +92,16 @@ def column_workbook(path: Path) -> int:
             fid = first_id + n
             if name == "LED Par 64" and first_id == 401 and n == count - 1:
                 fid = first_id  # the ID written twice within one type
+            at = address
+            # Two typing slips of the kind "パッチ確認" is there to catch: a strobe typed two
+            # channels too low, so it shares channels with its neighbour, and a floor Par
+            # that runs past channel 512.
+            if name == "Atomic Strobe" and n == count - 1:
+                at = address - 2
+            if name == "LED Par 64" and first_id == 401 and n == count - 2:
+                at = 509
             rows += 1
-            ws.append([rows, f"{name} ({channels}ch) {n + 1}", fid, universe, address, position or None])
+            ws.append([rows, f"{name} ({channels}ch) {n + 1}", fid, universe, at, position or None])
             address += channels
         next_address[universe] = address
     wb.save(path)
