@@ -6,7 +6,10 @@
 //        bench_addresslist_xlsx --generate ROWS FILE    only write the workbook
 //        bench_addresslist_xlsx --mode reader|bare FILE one measurement (best of 5), one line
 //        bench_addresslist_xlsx --mode reader-once FILE one read, for whole-process timing
-// Each measurement runs in a process of its own so that its peak memory is its own.
+// Each measurement runs in a process of its own so that its peak memory is its own. The peak is
+// given for one read in a fresh process (as the tool and the load run read a workbook) and for
+// the five timed reads in one process, where the allocator keeps some freed memory between
+// reads (glibc's per-thread arenas and its self-raising mmap threshold).
 #include <expat.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -19,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -198,8 +202,9 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("plexaro-xlsx-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "アドレス表.xlsx").string();
-  long generate_kib = 0, reader_kib = 0, bare_kib = 0;
+  long generate_kib = 0, reader_kib = 0, once_kib = 0, bare_kib = 0;
   run_child({"bench", "--generate", std::to_string(rows), path}, generate_kib);
+  run_child({"bench", "--mode", "reader-once", path}, once_kib);
   const std::string reader = run_child({"bench", "--mode", "reader", path}, reader_kib);
   const std::string bare = run_child({"bench", "--mode", "bare", path}, bare_kib);
   std::size_t cells = 0, sheet_bytes = 0, strings_bytes = 0;
@@ -216,17 +221,22 @@ int main(int argc, char** argv) {
       rows, cells,
       static_cast<double>(std::filesystem::file_size(dir / "アドレス表.xlsx")) / (1 << 20),
       sheet_mib, static_cast<double>(strings_bytes) / (1 << 20));
-  std::printf("best of %d                                 wall              CPU\n", kRepeats);
+  std::printf("%u hardware threads; best of %d                wall              CPU\n",
+              std::thread::hardware_concurrency(), kRepeats);
   std::printf(
-      "reader (open + whole sheet + every cell): %.3f s %5.2f Mc/s  %.3f s, peak %.1f MiB\n",
-      reader_wall, n / reader_wall / 1e6, reader_s, static_cast<double>(reader_kib) / 1024);
+      "reader (open + whole sheet + every cell): %.3f s %5.2f Mc/s  %.3f s, peak %.1f MiB "
+      "(one read %.1f MiB)\n",
+      reader_wall, n / reader_wall / 1e6, reader_s, static_cast<double>(reader_kib) / 1024,
+      static_cast<double>(once_kib) / 1024);
   std::printf(
       "bare inflate + expat, empty handlers:     %.3f s %5.2f Mc/s  %.3f s, peak %.1f MiB\n",
       bare_wall, n / bare_wall / 1e6, bare_s, static_cast<double>(bare_kib) / 1024);
   std::printf("reader / bare: %.2fx wall, %.2fx CPU (target <= 1.5x)\n", reader_wall / bare_wall,
               reader_s / bare_s);
-  std::printf("reader peak / inflated sheet part: %.2fx (target < 2x)\n",
-              static_cast<double>(reader_kib) / 1024 / sheet_mib);
+  std::printf(
+      "reader peak / inflated sheet part: %.2fx one read, %.2fx over %d reads (target < 2x)\n",
+      static_cast<double>(once_kib) / 1024 / sheet_mib,
+      static_cast<double>(reader_kib) / 1024 / sheet_mib, kRepeats);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,9 +1,12 @@
 // plexaro-tool read: reads an address-list workbook the way the load run does and prints the
 // records as JSON lines, or the load run's summary lines.
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,16 +93,83 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   return o;
 }
 
-nlohmann::ordered_json to_json(const al::AddressRecord& r) {
-  nlohmann::ordered_json j;
-  j["fixture_name_raw"] = r.fixture_name_raw;
-  j["type_name"] = r.type_name;
-  j["channel_count"] = r.channel_count ? nlohmann::ordered_json(*r.channel_count) : nullptr;
-  j["fixture_id"] = r.fixture_id;
-  j["universe"] = r.universe;
-  j["address"] = r.address;
-  j["position"] = r.position;
-  return j;
+// True when `s` goes into a JSON string as it stands: well-formed UTF-8 without control
+// characters, quotes or backslashes. Such text is what workbooks hold nearly always.
+bool plain_json_text(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') return false;
+      ++i;
+      continue;
+    }
+    // The well-formed sequences of Unicode (no overlong forms, surrogates or values past
+    // U+10FFFF): lead byte, then the range its first continuation byte must fall in.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (s.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(s[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void append_string(std::string& out, const std::string& s) {
+  if (plain_json_text(s)) {
+    out += '"';
+    out += s;
+    out += '"';
+  } else {
+    // Escapes and replacement characters exactly as the JSON library writes them.
+    out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
+void append_number(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// One record as a JSON object on one line, fields in their fixed order; written by hand into a
+// reused buffer, since a JSON object per record cost more than reading the workbook.
+void append_json_line(std::string& out, const al::AddressRecord& r) {
+  out += "{\"fixture_name_raw\":";
+  append_string(out, r.fixture_name_raw);
+  out += ",\"type_name\":";
+  append_string(out, r.type_name);
+  out += ",\"channel_count\":";
+  if (r.channel_count) {
+    append_number(out, *r.channel_count);
+  } else {
+    out += "null";
+  }
+  out += ",\"fixture_id\":";
+  append_number(out, r.fixture_id);
+  out += ",\"universe\":";
+  append_number(out, r.universe);
+  out += ",\"address\":";
+  append_number(out, r.address);
+  out += ",\"position\":";
+  append_string(out, r.position);
+  out += "}\n";
 }
 
 void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& out) {
@@ -140,10 +210,17 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
   if (options->summary) {
     print_summary(records, out);
   } else {
+    constexpr std::size_t kFlushAt = 64 * 1024;
+    std::string buffer;
+    buffer.reserve(kFlushAt + 1024);
     for (const auto& r : records) {
-      out << to_json(r).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-          << "\n";
+      append_json_line(buffer, r);
+      if (buffer.size() >= kFlushAt) {
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+      }
     }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   }
   out.flush();
   return 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "addresslist/address_list.h"
 #include "cli/command_registry.h"
 #include "workbook_builder.h"
@@ -108,6 +110,40 @@ TEST_F(ReadCommand, SummaryResolveAndErrors) {
   EXPECT_EQ(run({"--layout", "nope", path_}).status, 2);
   EXPECT_EQ(run({"--layout", "simple", path_}).status, 2);
   EXPECT_EQ(run({"--layout", "tamsa"}).status, 2);
+}
+
+TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
+  // Texts that need escapes or hold more than ASCII, beside plain ones: each line must be the
+  // library's own dump of the record.
+  const std::vector<std::string> names = {
+      "Spot \"A\" (16ch) 1",      "back\\slash", "tab\there", "bell\x07 (4ch) 2", "床 (8ch) 3",
+      "\xF0\x9F\x92\xA1 (2ch) 4", "del\x7F",     "plain"};
+  WorkbookBuilder book(dir_.file("texts.xlsx"));
+  lxw_worksheet* ws = book.sheet("T");
+  book.row(ws, 0, {"Name", "ID", "U", "A", "P"});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    book.row(ws, n, {names[i], n, 1, n, names[names.size() - 1 - i]});
+  }
+  const std::string path = book.save();
+  const Outcome outcome = run({"--layout", "simple", "--header-row", "0", "--name", "Name", "--id",
+                               "ID", "--universe", "U", "--address", "A", "--position", "P", path});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string expected;
+  for (const auto& r :
+       addresslist::read_address_list_simple(path, "T", 0, {"Name", "ID", "U", "A", "P"})) {
+    nlohmann::ordered_json j;
+    j["fixture_name_raw"] = r.fixture_name_raw;
+    j["type_name"] = r.type_name;
+    j["channel_count"] = r.channel_count ? nlohmann::ordered_json(*r.channel_count) : nullptr;
+    j["fixture_id"] = r.fixture_id;
+    j["universe"] = r.universe;
+    j["address"] = r.address;
+    j["position"] = r.position;
+    expected += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  }
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_NE(outcome.out.find("\\\"A\\\""), std::string::npos);  // the quotes were escaped
 }
 
 }  // namespace

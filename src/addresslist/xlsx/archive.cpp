@@ -34,8 +34,8 @@ Archive Archive::open(const std::string& path) {
   ErrorGuard guard;
   zip_source_t* source = open_file_source(path, &guard.error);
   if (source == nullptr) {
-    throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " +
-                        zip_error_strerror(&guard.error) + ")");
+    throw WorkbookError("Excelファイルを開けません: " + path +
+                        " (ファイルを読めません: " + zip_error_strerror(&guard.error) + ")");
   }
   // Peek at the signature first: a legacy workbook deserves its own advice.
   unsigned char head[8] = {};
@@ -47,7 +47,8 @@ Archive Archive::open(const std::string& path) {
   if (got < 0) {
     const std::string why = zip_error_strerror(zip_source_error(source));
     zip_source_free(source);
-    throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " + why + ")");
+    throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " + why +
+                        ")");
   }
   if (got == static_cast<zip_int64_t>(sizeof head) &&
       std::memcmp(head, kOle2Signature, sizeof head) == 0) {
@@ -115,6 +116,17 @@ PartStream Archive::open_part(const std::string& part) const {
   return PartStream(*this, part, file, stat.size, stat.comp_size);
 }
 
+std::uint64_t Archive::declared_size(const std::string& part) const {
+  const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_ENC_RAW);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      (stat.valid & ZIP_STAT_SIZE) == 0) {
+    return 0;
+  }
+  return stat.size;
+}
+
 PartStream::PartStream(const Archive& archive, std::string part, zip_file* file,
                        std::uint64_t declared, std::uint64_t compressed)
     : archive_(&archive),
@@ -138,7 +150,8 @@ PartStream::~PartStream() {
 std::size_t PartStream::read(char* out, std::size_t n) {
   const zip_int64_t got = zip_fread(file_, out, n);
   if (got < 0) {
-    archive_->fail(part_, std::string("展開できません: ") + zip_error_strerror(zip_file_get_error(file_)));
+    archive_->fail(part_,
+                   std::string("展開できません: ") + zip_error_strerror(zip_file_get_error(file_)));
   }
   total_ += static_cast<std::uint64_t>(got);
   // The declared sizes passed their checks in open_part; these catch a part whose sizes lie.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ class Archive {
   std::string find(const std::string& part) const;
   // Streams `part` (a name that find() gave) through the guards.
   PartStream open_part(const std::string& part) const;
+  // The inflated size that the archive declares for `part`; 0 when unknown.
+  std::uint64_t declared_size(const std::string& part) const;
 
   [[noreturn]] void fail(const std::string& part, const std::string& why) const;
 
@@ -83,6 +86,13 @@ class SaxHandler {
   virtual void on_end(std::string_view name) = 0;
   // Called only while `collect_text` is set.
   virtual void on_text(std::string_view) {}
+  // After a callback paused the parser (XML_StopParser resumable): true to go on, false when the
+  // handler has what it needs and the rest of the part is left unread.
+  virtual bool resume_after_pause() { return true; }
+  // Sets the element and text callbacks of `p`; the default ones call the three above. A handler
+  // on a hot path sets its own to skip the virtual calls; its callbacks follow the same rules
+  // (check `stopped`, honour `collect_text`, no exception across expat).
+  virtual void install(XML_Parser p);
 
   void stop(std::string why);
   bool collect_text = false;
@@ -91,14 +101,33 @@ class SaxHandler {
   XML_Parser parser = nullptr;
 };
 
+// How a part is inflated: on a helper thread ahead of the parser when it is large, or always
+// inline (for a part parsed beside others, where one thread more buys nothing).
+enum class Inflate { AheadWhenLarge, Inline };
+
 // Parses `part` (a stored name) with `handler`; a document type declaration is refused, and
 // malformed XML is an error naming the part. `declared_size` receives the part's declared size.
 void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
-                std::uint64_t* declared_size = nullptr);
+                std::uint64_t* declared_size = nullptr, Inflate inflate = Inflate::AheadWhenLarge);
+
+struct ParserFree {
+  void operator()(XML_ParserStruct* parser) const;
+};
+using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserFree>;
+// A parser wired to `handler` with the same refusals as parse_part; null when out of memory.
+ParserPtr make_parser(SaxHandler& handler);
 
 // The attribute value named `name` (prefix-insensitive when `name` has none), or nullptr.
 const char* attribute(const char** attributes, std::string_view name);
-std::string_view local_name(const char* name);
+// The element name without its prefix. Runs for every element of every sheet: one pass.
+inline std::string_view local_name(const char* name) {
+  const char* start = name;
+  const char* p = name;
+  for (; *p != '\0'; ++p) {
+    if (*p == ':') start = p + 1;
+  }
+  return std::string_view(start, static_cast<std::size_t>(p - start));
+}
 
 // Decodes the _xHHHH_ escapes of the format in place.
 void decode_escapes(std::string& text);
@@ -107,6 +136,8 @@ void decode_escapes(std::string& text);
 class TextArena {
  public:
   std::string_view store(std::string_view text);
+  // Takes over the texts of `other`; views into them stay valid.
+  void adopt(TextArena&& other);
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
@@ -116,7 +147,7 @@ class TextArena {
 };
 
 struct SharedStrings {
-  std::string pool;
+  TextArena pool;  // grows without moving what the items view
   std::vector<std::string_view> items;
 };
 
@@ -130,10 +161,44 @@ bool is_builtin_date_format(std::uint32_t id);
 // Serial day number (1900 system) of an ISO 8601 date, date-time or time; false when unreadable.
 bool iso_to_serial(std::string_view iso, double& serial);
 
+// The cells of a sheet in fixed blocks: growing never copies them, nor holds the old and new
+// copies at once (which a vector of half a million cells would, at twice their size), and a
+// second store filled beside this one joins it without a copy.
+class CellStore {
+ public:
+  std::size_t size() const { return head_.size + tail_.size; }
+  Cell& operator[](std::size_t i) {
+    return i < head_.size ? head_.at(i) : tail_.at(i - head_.size);
+  }
+  const Cell& operator[](std::size_t i) const {
+    return i < head_.size ? head_.at(i) : tail_.at(i - head_.size);
+  }
+  // Only before append().
+  void push_back(const Cell& cell) { head_.push_back(cell); }
+  // Moves the cells of `tail` (which has no tail itself) behind these; once only.
+  void append(CellStore&& tail) { tail_ = std::move(tail.head_); }
+
+ private:
+  static constexpr std::size_t kShift = 13;  // 8192 cells, 256 KiB a block
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+  struct Blocks {
+    std::vector<std::unique_ptr<Cell[]>> blocks;
+    std::size_t size = 0;
+    Cell& at(std::size_t i) const { return blocks[i >> kShift][i & (kBlock - 1)]; }
+    void push_back(const Cell& cell) {
+      if ((size & (kBlock - 1)) == 0) blocks.push_back(std::make_unique<Cell[]>(kBlock));
+      blocks.back()[size & (kBlock - 1)] = cell;
+      ++size;
+    }
+  };
+  Blocks head_;
+  Blocks tail_;
+};
+
 struct SheetData {
   std::vector<std::uint32_t> row_begin{0};  // row r's cells are [row_begin[r], row_begin[r+1])
   std::vector<std::uint32_t> cols;          // ascending within a row
-  std::vector<Cell> cells;                  // values only; Empty cells are never stored
+  CellStore cells;                          // values only; Empty cells are never stored
   std::size_t column_count = 0;
   TextArena arena;
   std::shared_ptr<const SharedStrings> shared;
@@ -148,14 +213,25 @@ struct WorkbookData {
   Archive archive;
   std::vector<SheetEntry> sheets;
   std::vector<std::string> names;
-  std::shared_ptr<const SharedStrings> shared;
+  // Shared strings are read with the first sheet, beside it on a thread of their own, and kept
+  // for later sheets: opening a workbook only to list its sheets never pays for them.
+  std::string shared_part;                      // stored zip name; empty when the workbook has none
+  std::shared_ptr<const SharedStrings> shared;  // null until the first sheet is read
   Styles styles;
   bool date1904 = false;
 };
 
 std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
-                                                         const std::string& part);
+                                                         const std::string& part,
+                                                         Inflate inflate = Inflate::AheadWhenLarge);
 Styles read_styles(const Archive& archive, const std::string& part);
-std::shared_ptr<const SheetData> read_sheet(const WorkbookData& book, const SheetEntry& sheet);
+// A large sheet part is read by two parsers at once (see sheet_reader.cpp). Tests force the split
+// on every sheet, from `fraction` of the part's size on, whatever its size and the machine;
+// nullopt restores the normal choice. tails_joined() counts the sheets whose halves were joined.
+void force_split_for_tests(std::optional<double> fraction);
+std::uint64_t tails_joined();
+
+// Reads the shared strings too when `book` has not read them yet.
+std::shared_ptr<const SheetData> read_sheet(WorkbookData& book, const SheetEntry& sheet);
 
 }  // namespace plexaro::addresslist::xlsx::detail

@@ -30,7 +30,7 @@ class SharedStringsHandler : public SaxHandler {
     } else if (!in_item_) {
       if (name == "sst") {
         // The count is only a hint; a hostile one must not make us reserve gigabytes.
-        spans_.reserve(
+        result_->items.reserve(
             std::min<std::uint32_t>(to_u32(attribute(attributes, "uniqueCount"), 0), 1u << 20));
       }
     } else if (name == "rPh") {
@@ -47,23 +47,15 @@ class SharedStringsHandler : public SaxHandler {
     } else if (name == "si" && in_item_) {
       in_item_ = false;
       decode_escapes(current_);
-      spans_.emplace_back(result_->pool.size(), current_.size());
-      result_->pool += current_;
+      result_->items.push_back(result_->pool.store(current_));
     }
   }
   void on_text(std::string_view text) override { current_ += text; }
 
-  std::shared_ptr<SharedStrings> finish() {
-    result_->items.reserve(spans_.size());
-    for (const auto& [offset, size] : spans_) {
-      result_->items.emplace_back(result_->pool.data() + offset, size);
-    }
-    return std::move(result_);
-  }
+  std::shared_ptr<SharedStrings> finish() { return std::move(result_); }
 
  private:
   std::shared_ptr<SharedStrings> result_ = std::make_shared<SharedStrings>();
-  std::vector<std::pair<std::size_t, std::size_t>> spans_;
   std::string current_;
   bool in_item_ = false;
   int phonetic_depth_ = 0;
@@ -128,9 +120,9 @@ bool is_date_letter(char c) {
 }  // namespace
 
 std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
-                                                         const std::string& part) {
+                                                         const std::string& part, Inflate inflate) {
   SharedStringsHandler handler;
-  parse_part(archive, part, handler);
+  parse_part(archive, part, handler, nullptr, inflate);
   return handler.finish();
 }
 

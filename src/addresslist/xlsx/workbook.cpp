@@ -131,7 +131,8 @@ Workbook Workbook::open(const std::string& path) {
   parse_part(archive, book_part, book);
   const auto rels = read_relationships(archive, book_part);
 
-  auto data = std::make_unique<WorkbookData>(WorkbookData{std::move(archive), {}, {}, {}, {}, {}});
+  auto data =
+      std::make_unique<WorkbookData>(WorkbookData{std::move(archive), {}, {}, {}, {}, {}, {}});
   data->date1904 = book.date1904;
   for (auto& [name, id] : book.sheets) {
     SheetEntry entry{name, {}};
@@ -140,10 +141,8 @@ Workbook Workbook::open(const std::string& path) {
     data->names.push_back(name);
     data->sheets.push_back(std::move(entry));
   }
-  const std::string strings = find_related(data->archive, rels, "/sharedStrings",
-                                           directory_of(book_part) + "sharedStrings.xml");
-  data->shared = strings.empty() ? std::make_shared<const SharedStrings>()
-                                 : read_shared_strings(data->archive, strings);
+  data->shared_part = find_related(data->archive, rels, "/sharedStrings",
+                                   directory_of(book_part) + "sharedStrings.xml");
   const std::string styles =
       find_related(data->archive, rels, "/styles", directory_of(book_part) + "styles.xml");
   if (!styles.empty()) data->styles = read_styles(data->archive, styles);

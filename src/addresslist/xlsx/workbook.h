@@ -4,7 +4,8 @@
 //
 // Threads: a Workbook is used by one thread at a time (it holds the open zip archive). A Sheet is
 // immutable once returned and may be read from any thread; copies share the same cells. Reading a
-// large part inflates it on a helper thread that is joined before the call returns.
+// large part inflates it on a helper thread, and the first sheet() reads the shared strings on
+// another (over a second handle on the file); all are joined before the call returns.
 #pragma once
 
 #include <cstddef>
@@ -71,8 +72,9 @@ class Sheet {
 class Workbook {
  public:
   // Opens the workbook at `path` (UTF-8, non-ASCII names work on every platform) and reads its
-  // sheet list, shared strings and styles. Throws WorkbookError: missing file, not a zip, a
-  // legacy .xls file, missing workbook parts, malformed or hostile XML, oversized parts.
+  // sheet list and styles. Throws WorkbookError: missing file, not a zip, a legacy .xls file,
+  // missing workbook parts, malformed or hostile XML, oversized parts. The shared strings are
+  // read with the first sheet, so their faults surface from sheet().
   static Workbook open(const std::string& path);
 
   Workbook(Workbook&&) noexcept;
@@ -84,7 +86,7 @@ class Workbook {
   const std::vector<std::string>& sheet_names() const;
   bool has_sheet(const std::string& name) const;
   // Reads the named sheet whole. Throws WorkbookError "シートが見つかりません: '{name}'" for a
-  // missing sheet, and for a broken or hostile sheet part.
+  // missing sheet, and for a broken or hostile sheet or shared-strings part.
   Sheet sheet(const std::string& name) const;
 
  private:

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kChunk = 256 * 1024;
 
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+void XMLCALL sax_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* handler = static_cast<SaxHandler*>(data);
   if (handler->stopped) return;
   try {
@@ -30,7 +30,7 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
   }
 }
 
-void XMLCALL on_end(void* data, const XML_Char* name) {
+void XMLCALL sax_end(void* data, const XML_Char* name) {
   auto* handler = static_cast<SaxHandler*>(data);
   if (handler->stopped) return;
   try {
@@ -40,7 +40,7 @@ void XMLCALL on_end(void* data, const XML_Char* name) {
   }
 }
 
-void XMLCALL on_text(void* data, const XML_Char* text, int length) {
+void XMLCALL sax_text(void* data, const XML_Char* text, int length) {
   auto* handler = static_cast<SaxHandler*>(data);
   if (!handler->collect_text || handler->stopped) return;
   try {
@@ -59,10 +59,6 @@ void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, c
                        const XML_Char*, const XML_Char*, const XML_Char*) {
   static_cast<SaxHandler*>(data)->stop("実体宣言を含むXMLは安全のため読み込みません");
 }
-
-struct ParserFree {
-  void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
 
 // Inflates a large part on a helper thread while the parser works on the previous chunk, so
 // that zlib's time hides behind expat's. Only the helper touches the stream (and so the archive)
@@ -153,6 +149,11 @@ constexpr std::uint64_t kPrefetchFrom = 2u << 20;
 
 }  // namespace
 
+void SaxHandler::install(XML_Parser p) {
+  XML_SetElementHandler(p, sax_start, sax_end);
+  XML_SetCharacterDataHandler(p, sax_text);
+}
+
 void SaxHandler::stop(std::string why) {
   if (stopped) return;
   stopped = true;
@@ -160,53 +161,60 @@ void SaxHandler::stop(std::string why) {
   XML_StopParser(parser, XML_FALSE);
 }
 
-void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
-                std::uint64_t* declared_size) {
-  PartStream stream = archive.open_part(part);
-  if (declared_size != nullptr) *declared_size = stream.declared_size();
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-  if (!parser) archive.fail(part, "メモリが足りません");
+void ParserFree::operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+
+ParserPtr make_parser(SaxHandler& handler) {
+  ParserPtr parser(XML_ParserCreate(nullptr));
+  if (!parser) return parser;
   XML_Parser p = parser.get();
   handler.parser = p;
   XML_SetUserData(p, &handler);
-  XML_SetElementHandler(p, on_start, on_end);
-  XML_SetCharacterDataHandler(p, on_text);
+  handler.install(p);
   XML_SetStartDoctypeDeclHandler(p, on_doctype);
   XML_SetEntityDeclHandler(p, on_entity);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  return parser;
+}
+
+void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
+                std::uint64_t* declared_size, Inflate inflate) {
+  PartStream stream = archive.open_part(part);
+  if (declared_size != nullptr) *declared_size = stream.declared_size();
+  const ParserPtr parser = make_parser(handler);
+  if (!parser) archive.fail(part, "メモリが足りません");
+  XML_Parser p = parser.get();
+  // False once the handler has paused the parser and wants nothing more of the part.
   const auto check = [&](XML_Status status) {
-    if (status == XML_STATUS_OK) return;
+    while (status == XML_STATUS_SUSPENDED) {
+      if (!handler.resume_after_pause()) return false;
+      status = XML_ResumeParser(p);
+    }
+    if (status == XML_STATUS_OK) return true;
     if (handler.stopped) archive.fail(part, handler.error);
     archive.fail(part, std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) +
                            " (" + std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
   };
-  if (stream.declared_size() >= kPrefetchFrom) {
+  if (inflate == Inflate::AheadWhenLarge && stream.declared_size() >= kPrefetchFrom) {
     Prefetcher prefetch(stream);
     for (;;) {
       const std::string_view chunk = prefetch.next();
-      check(XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty()));
-      if (chunk.empty()) break;
+      if (!check(XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty())) ||
+          chunk.empty()) {
+        break;
+      }
     }
   } else {
     for (;;) {
       void* buffer = XML_GetBuffer(p, kChunk);
       if (buffer == nullptr) archive.fail(part, "メモリが足りません");
       const std::size_t got = stream.read(static_cast<char*>(buffer), kChunk);
-      check(XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE));
-      if (got == 0) break;
+      if (!check(XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE)) ||
+          got == 0) {
+        break;
+      }
     }
   }
   handler.parser = nullptr;
-}
-
-std::string_view local_name(const char* name) {
-  // One pass over the name: this runs for every element of every sheet.
-  const char* start = name;
-  const char* p = name;
-  for (; *p != '\0'; ++p) {
-    if (*p == ':') start = p + 1;
-  }
-  return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 const char* attribute(const char** attributes, std::string_view name) {
@@ -289,6 +297,14 @@ void decode_escapes(std::string& text) {
     append_utf8(out, c);
   }
   text = std::move(out);
+}
+
+void TextArena::adopt(TextArena&& other) {
+  for (auto& block : other.blocks_) large_.push_back(std::move(block));
+  for (auto& block : other.large_) large_.push_back(std::move(block));
+  other.blocks_.clear();
+  other.large_.clear();
+  other.used_ = other.capacity_ = 0;
 }
 
 std::string_view TextArena::store(std::string_view text) {

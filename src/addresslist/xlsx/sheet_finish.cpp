@@ -1,0 +1,107 @@
+// After the parse: the tail's cells joined, the shared strings filled in, the cells sorted when
+// the sheet stored them out of order, and the row index completed.
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "addresslist/xlsx/sheet_handler.h"
+
+namespace plexaro::addresslist::xlsx::detail {
+
+namespace {
+
+// A shared-string cell whose text is not known yet: the strings are read beside the sheet.
+// Its index waits in `number`; no finished text cell has a null text.
+bool is_pending(const Cell& cell) {
+  return cell.kind == CellKind::Text && cell.text.data() == nullptr;
+}
+
+}  // namespace
+
+std::uint32_t SheetHandler::row_of(std::size_t i) const {
+  if (unsorted_) return rows_[i];
+  const auto after =
+      std::upper_bound(out_.row_begin.begin(), out_.row_begin.end(), static_cast<std::uint32_t>(i));
+  return static_cast<std::uint32_t>(after - out_.row_begin.begin() - 1);
+}
+
+void SheetHandler::append_tail(SheetHandler& tail) {
+  SheetData& more = tail.out_;
+  pending_ += tail.pending_;
+  out_.arena.adopt(std::move(more.arena));
+  const std::size_t count = more.cells.size();
+  if (count == 0) return;
+  if (!unsorted_ && !tail.unsorted_ && tail.row_of(0) >= out_.row_begin.size()) {
+    // The tail's rows all come after these: its store and row index go on as they are.
+    const auto base = static_cast<std::uint32_t>(out_.cells.size());
+    for (std::size_t r = out_.row_begin.size(); r < more.row_begin.size(); ++r) {
+      out_.row_begin.push_back(base + more.row_begin[r]);
+    }
+    out_.cols.insert(out_.cols.end(), more.cols.begin(), more.cols.end());
+    out_.cells.append(std::move(more.cells));
+    return;
+  }
+  // Rows that overlap: the cells one by one, in the tail's sheet order.
+  for (std::size_t i = 0; i < count; ++i) {
+    cell_row_ = tail.row_of(i);
+    col_ = more.cols[i];
+    add(more.cells[i]);
+  }
+}
+
+std::optional<std::string> SheetHandler::resolve(const SharedStrings& strings) {
+  if (pending_ == 0) return std::nullopt;
+  for (std::size_t i = 0; i < out_.cells.size(); ++i) {
+    Cell& cell = out_.cells[i];
+    if (!is_pending(cell)) continue;
+    const auto index = static_cast<std::size_t>(cell.number);
+    if (index >= strings.items.size()) {
+      return "共有文字列の番号が範囲外です (セル " + cell_label(row_of(i), out_.cols[i]) + ")";
+    }
+    cell.number = 0;
+    cell.text = strings.items[index];
+  }
+  pending_ = 0;
+  return std::nullopt;
+}
+
+void SheetHandler::finish() {
+  if (unsorted_) sort_cells();
+  out_.row_begin.push_back(static_cast<std::uint32_t>(out_.cells.size()));
+  std::size_t widest = 0;
+  for (std::size_t r = 0; r + 1 < out_.row_begin.size(); ++r) {
+    if (out_.row_begin[r + 1] > out_.row_begin[r]) {
+      widest = std::max<std::size_t>(widest, out_.cols[out_.row_begin[r + 1] - 1] + 1);
+    }
+  }
+  out_.column_count = widest;
+}
+
+// A later cell at the same place wins, as it would when the sheet is read cell by cell.
+void SheetHandler::sort_cells() {
+  std::vector<std::uint32_t> order(out_.cells.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return rows_[a] != rows_[b] ? rows_[a] < rows_[b] : out_.cols[a] < out_.cols[b];
+  });
+  std::vector<std::uint32_t> cols;
+  CellStore cells;
+  std::vector<std::uint32_t> row_begin;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint32_t k = order[i];
+    if (i + 1 < order.size() && rows_[order[i + 1]] == rows_[k] &&
+        out_.cols[order[i + 1]] == out_.cols[k]) {
+      continue;
+    }
+    if (rows_[k] >= row_begin.size())
+      row_begin.resize(rows_[k] + 1, static_cast<std::uint32_t>(cells.size()));
+    cols.push_back(out_.cols[k]);
+    cells.push_back(out_.cells[k]);
+  }
+  out_.cols = std::move(cols);
+  out_.cells = std::move(cells);
+  out_.row_begin = std::move(row_begin);
+  rows_.clear();
+}
+
+}  // namespace plexaro::addresslist::xlsx::detail

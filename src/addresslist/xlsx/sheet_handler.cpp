@@ -1,0 +1,397 @@
+// One sheet part streamed into the compact cell store: only cells that hold a value are kept,
+// rows and columns indexed as the sheet numbers them.
+#include "addresslist/xlsx/sheet_handler.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace plexaro::addresslist::xlsx::detail {
+
+namespace {
+
+ValueType value_type(const char* t) {
+  if (t == nullptr) return ValueType::Number;
+  const std::string_view v(t);
+  if (v == "s") return ValueType::Shared;
+  if (v == "str") return ValueType::FormulaText;
+  if (v == "inlineStr") return ValueType::Inline;
+  if (v == "b") return ValueType::Boolean;
+  if (v == "e") return ValueType::Error;
+  if (v == "d") return ValueType::Date;
+  return ValueType::Number;
+}
+
+std::string_view trim_ascii(std::string_view s) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool parse_u32(std::string_view s, std::uint32_t& out) {
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+// Most stored numbers are small whole numbers (IDs, universes, addresses): read those without
+// the general conversion. Up to 15 digits the value is exact, as from_chars would give it.
+bool parse_plain_whole(std::string_view s, double& out) {
+  if (s.empty() || s.size() > 15) return false;
+  std::uint64_t value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = static_cast<double>(value);
+  return true;
+}
+
+}  // namespace
+
+std::string cell_label(std::uint32_t row, std::uint32_t col) {
+  std::string letters;
+  for (std::uint32_t c = col + 1; c > 0; c = (c - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  }
+  return letters + std::to_string(row + 1);
+}
+
+// Straight to the member functions: no virtual call per element.
+void SheetHandler::install(XML_Parser p) {
+  XML_SetElementHandler(p, raw_start, raw_end);
+  XML_SetCharacterDataHandler(p, raw_text);
+}
+
+void SheetHandler::on_start(std::string_view name, const char** attributes) {
+  start(name, attributes);
+}
+void SheetHandler::on_end(std::string_view name) { end(name); }
+void SheetHandler::on_text(std::string_view text) { (in_value_ ? value_ : inline_) += text; }
+
+void XMLCALL SheetHandler::raw_start(void* data, const XML_Char* name,
+                                     const XML_Char** attributes) {
+  auto* self = static_cast<SheetHandler*>(data);
+  if (self->stopped) return;
+  ++self->depth_;
+  if (self->depth_ <= 2 && self->split_ != nullptr) {
+    (self->depth_ == 1 ? self->plain_root_ : self->plain_sheet_data_) =
+        std::strcmp(name, self->depth_ == 1 ? "worksheet" : "sheetData") == 0;
+  }
+  try {
+    self->start(local_name(name), attributes);
+  } catch (const std::exception& e) {
+    self->stop(e.what());
+  }
+}
+
+void XMLCALL SheetHandler::raw_end(void* data, const XML_Char* name) {
+  auto* self = static_cast<SheetHandler*>(data);
+  if (self->stopped) return;
+  --self->depth_;
+  try {
+    self->end(local_name(name));
+  } catch (const std::exception& e) {
+    self->stop(e.what());
+  }
+}
+
+void XMLCALL SheetHandler::raw_text(void* data, const XML_Char* text, int length) {
+  auto* self = static_cast<SheetHandler*>(data);
+  if (!self->collect_text || self->stopped) return;
+  try {
+    (self->in_value_ ? self->value_ : self->inline_).append(text, static_cast<std::size_t>(length));
+  } catch (const std::exception& e) {
+    self->stop(e.what());
+  }
+}
+
+void SheetHandler::watch_split(SplitPoint* split, std::function<bool()> at_split) {
+  split_ = split;
+  at_split_ = std::move(at_split);
+}
+
+bool SheetHandler::resume_after_pause() {
+  split_ = nullptr;
+  return at_split_();
+}
+
+void SheetHandler::start(std::string_view name, const char** attributes) {
+  if (name == "c" && in_sheet_data_) {
+    start_cell(attributes);
+  } else if (!in_cell_) {
+    if (name == "row") {
+      start_row(attributes);
+      if (split_ != nullptr) check_split();
+    } else if (name == "sheetData") {
+      in_sheet_data_ = true;
+    } else if (name == "dimension") {
+      reserve_for(attribute(attributes, "ref"));
+    }
+  } else if (name == "v") {
+    collect_text = true;
+    in_value_ = true;
+    value_.clear();
+  } else if (name == "is") {
+    has_inline_ = true;
+    in_inline_ = true;
+  } else if (in_inline_) {
+    if (name == "rPh") {
+      ++phonetic_depth_;
+    } else if (name == "t" && phonetic_depth_ == 0) {
+      collect_text = true;
+    }
+  }
+}
+
+void SheetHandler::end(std::string_view name) {
+  if (!in_cell_) {
+    if (name == "sheetData") in_sheet_data_ = false;
+    return;
+  }
+  if (name == "c") {
+    in_cell_ = false;
+    finish_cell();
+  } else if (name == "v") {
+    collect_text = false;
+    in_value_ = false;
+    has_value_ = true;
+  } else if (name == "t") {
+    collect_text = false;
+  } else if (name == "rPh") {
+    --phonetic_depth_;
+  } else if (name == "is") {
+    in_inline_ = false;
+  }
+}
+
+// At a row start: is this the split point, and is this handler where the tail parser began
+// ("<worksheet><sheetData>", nothing open, no text collected)? Anything else gives up the split.
+void SheetHandler::check_split() {
+  if (split_->abandoned.load(std::memory_order_relaxed)) {
+    split_ = nullptr;
+    return;
+  }
+  const std::int64_t here = XML_GetCurrentByteIndex(parser);
+  if (here < static_cast<std::int64_t>(split_->from)) return;
+  // The tail parser skips ahead far faster than this one parses: wait for its word rather than
+  // miss the split point by a moment.
+  split_->offset.wait(SplitPoint::kUnknown, std::memory_order_acquire);
+  const std::int64_t at = split_->offset.load(std::memory_order_acquire);
+  if (at == SplitPoint::kNone) {
+    split_ = nullptr;
+    return;
+  }
+  if (here < at) return;
+  if (here == at && depth_ == 3 && plain_root_ && plain_sheet_data_ && in_sheet_data_ &&
+      !collect_text && !in_value_ && !in_inline_ && phonetic_depth_ == 0) {
+    paused_ = true;
+    XML_StopParser(parser, XML_TRUE);
+    return;
+  }
+  split_->abandoned.store(true);
+  split_ = nullptr;
+}
+
+void SheetHandler::reserve_for(const char* ref) {
+  if (ref == nullptr) return;
+  const std::string_view range(ref);
+  const std::size_t colon = range.find(':');
+  if (colon == std::string_view::npos) return;
+  std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!parse_cell_reference(range.substr(0, colon), r1, c1) ||
+      !parse_cell_reference(range.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1) {
+    return;
+  }
+  // The dimension is a writer's claim; the part's size bounds how many cells and rows it can
+  // hold. Reserving once keeps growth from leaving freed copies behind.
+  const std::uint64_t possible = declared_size / 16;
+  const auto cells =
+      static_cast<std::size_t>(std::min(std::uint64_t{r2 - r1 + 1} * (c2 - c1 + 1), possible));
+  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(r2 + 2, possible));
+  out_.cols.reserve(cells);
+  out_.row_begin.reserve(rows);
+  if (split_ != nullptr) {
+    split_->cells_hint.store(cells);
+    split_->rows_hint.store(rows);
+  }
+}
+
+void SheetHandler::start_as_tail(const SplitPoint& split, double share) {
+  tail_ = true;
+  const std::uint64_t cells = split.cells_hint.load();
+  const std::uint64_t rows = split.rows_hint.load();
+  if (cells != 0) out_.cols.reserve(static_cast<std::size_t>(cells * share) + 1024);
+  if (rows != 0) out_.row_begin.reserve(static_cast<std::size_t>(rows));
+}
+
+void SheetHandler::start_row(const char** attributes) {
+  if (!in_sheet_data_) return;
+  const char* r = attribute(attributes, "r");
+  if (tail_ && !tail_row_seen_) {
+    // The head parser knows the row number of a row without one; this parser does not.
+    if (r == nullptr) bad("split at a row without its number");
+    tail_row_seen_ = true;
+  }
+  if (r != nullptr) {
+    std::uint32_t number = 0;
+    if (!parse_u32(r, number) || number == 0 || number > kMaxRows) {
+      bad(std::string("行番号が不正です: ") + r);
+    }
+    row_ = number - 1;
+  } else {
+    row_ = next_row_;
+  }
+  next_row_ = row_ + 1;
+  next_col_ = 0;
+}
+
+void SheetHandler::start_cell(const char** attributes) {
+  in_cell_ = true;
+  has_value_ = false;
+  has_inline_ = false;
+  in_inline_ = false;
+  phonetic_depth_ = 0;
+  type_ = ValueType::Number;
+  style_ = 0;
+  inline_.clear();
+  const char* ref = nullptr;
+  for (const char** a = attributes; *a != nullptr; a += 2) {
+    const char* key = a[0];
+    if (key[0] == '\0' || key[1] != '\0') continue;
+    switch (key[0]) {
+      case 'r':
+        ref = a[1];
+        break;
+      case 't':
+        type_ = value_type(a[1]);
+        break;
+      case 's':
+        if (!parse_u32(a[1], style_)) style_ = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  if (ref != nullptr) {
+    if (!parse_cell_reference(ref, cell_row_, col_)) bad(std::string("セル参照が不正です: ") + ref);
+  } else {
+    if (next_col_ >= kMaxColumns) bad("列が多すぎます");
+    cell_row_ = row_;
+    col_ = next_col_;
+  }
+  next_col_ = col_ + 1;
+}
+
+std::string SheetHandler::cell_name() const { return cell_label(cell_row_, col_); }
+
+void SheetHandler::bad(const std::string& why) { throw std::runtime_error(why); }
+
+void SheetHandler::finish_cell() {
+  Cell cell;
+  switch (type_) {
+    case ValueType::Shared: {
+      if (!has_value_) return;
+      std::uint32_t index = 0;
+      if (!parse_u32(trim_ascii(value_), index)) {
+        bad("共有文字列の番号が範囲外です (セル " + cell_name() + ")");
+      }
+      cell.kind = CellKind::Text;
+      cell.number = index;  // cell.text stays null until resolve(): see is_pending()
+      ++pending_;
+      break;
+    }
+    case ValueType::FormulaText:
+      if (!has_value_) return;
+      decode_escapes(value_);
+      cell.kind = CellKind::Text;
+      cell.text = out_.arena.store(value_);
+      break;
+    case ValueType::Inline:
+      if (!has_inline_ && !has_value_) return;
+      {
+        std::string& text = has_inline_ ? inline_ : value_;
+        decode_escapes(text);
+        cell.kind = CellKind::Text;
+        cell.text = out_.arena.store(text);
+      }
+      break;
+    case ValueType::Boolean: {
+      if (!has_value_) return;
+      const std::string_view v = trim_ascii(value_);
+      if (v == "1" || v == "true") {
+        cell.boolean = true;
+      } else if (v != "0" && v != "false") {
+        bad("真偽値を読めません (セル " + cell_name() + ")");
+      }
+      cell.kind = CellKind::Boolean;
+      break;
+    }
+    case ValueType::Error:
+      if (!has_value_) return;
+      cell.kind = CellKind::Error;
+      cell.text = out_.arena.store(value_);
+      break;
+    case ValueType::Date: {
+      if (!has_value_) return;
+      if (iso_to_serial(trim_ascii(value_), cell.number)) {
+        cell.kind = CellKind::DateTime;
+      } else {
+        cell.kind = CellKind::Text;
+        cell.text = out_.arena.store(value_);
+      }
+      break;
+    }
+    case ValueType::Number: {
+      if (!has_value_) return;
+      const std::string_view v = trim_ascii(value_);
+      if (v.empty()) return;
+      if (!parse_plain_whole(v, cell.number)) {
+        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), cell.number);
+        if (ec != std::errc() || ptr != v.data() + v.size()) {
+          bad("数値を読めません (セル " + cell_name() + ")");
+        }
+      }
+      if (book_.styles.is_date(style_)) {
+        cell.kind = CellKind::DateTime;
+        if (book_.date1904 && cell.number >= 1) cell.number += 1462;
+      } else {
+        cell.kind = CellKind::Number;
+      }
+      break;
+    }
+  }
+  add(cell);
+}
+
+void SheetHandler::add(const Cell& cell) {
+  if (!unsorted_) {
+    const std::size_t started = out_.row_begin.size();
+    if (cell_row_ >= started) {
+      out_.row_begin.resize(cell_row_ + 1, static_cast<std::uint32_t>(out_.cells.size()));
+    } else if (cell_row_ + 1 != started || col_ <= out_.cols.back()) {
+      // Out of order: remember every cell's row and sort once at the end.
+      unsorted_ = true;
+      rows_.resize(out_.cells.size());
+      for (std::size_t r = 0; r < started; ++r) {
+        const std::size_t end = r + 1 < started ? out_.row_begin[r + 1] : out_.cells.size();
+        std::fill(rows_.begin() + out_.row_begin[r],
+                  rows_.begin() + static_cast<std::ptrdiff_t>(end), static_cast<std::uint32_t>(r));
+      }
+    }
+  }
+  if (unsorted_) rows_.push_back(cell_row_);
+  out_.cols.push_back(col_);
+  out_.cells.push_back(cell);
+}
+
+}  // namespace plexaro::addresslist::xlsx::detail
