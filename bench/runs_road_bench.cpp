@@ -74,7 +74,7 @@ const std::vector<RigRow>& rig() {
 
 constexpr const char* kMovingAnswer = "No.4 Zeta Spot / Acme / Extended / 24ch";
 
-std::string write_workbook(const rt::TempDir& dir) {
+std::string write_workbook(const plexaro::test_support::TempDir& dir) {
   std::vector<rt::SimpleRow> rows;
   for (const RigRow& r : rig()) {
     rows.push_back({r.name, std::to_string(r.id), std::to_string(r.universe),
@@ -133,7 +133,7 @@ bool groups_as_expected(const ConsoleSim& sim, const std::vector<plexaro::patch:
 }  // namespace
 
 int main() {
-  rt::TempDir dir;
+  plexaro::test_support::TempDir dir;
   const std::string workbook = write_workbook(dir);
   std::vector<AddressRecord> expected_records;
   for (const RigRow& r : rig()) {

@@ -9,7 +9,7 @@
 
 #include "addresslist/address_list.h"
 #include "cli/command_registry.h"
-#include "workbook_builder.h"
+#include "support/workbooks.h"
 
 namespace plexaro::cli {
 
@@ -21,9 +21,9 @@ std::map<std::string, Command>& commands() {
 
 namespace {
 
-using addresslist::test_support::TempDir;
-using addresslist::test_support::Value;
-using addresslist::test_support::WorkbookBuilder;
+using test_support::TempDir;
+using test_support::Value;
+using test_support::WorkbookBuilder;
 
 struct Outcome {
   int status;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "addresslist/address_list.h"
-#include "workbook_builder.h"
+#include "support/workbooks.h"
 
 namespace plexaro::addresslist {
 namespace {

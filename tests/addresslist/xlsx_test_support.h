@@ -4,8 +4,6 @@
 
 #include <zip.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,34 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace plexaro::addresslist::xlsx::testing {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("plexaro-xlsx-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // A UTF-8 path for `name` inside the folder.
-  std::string file(const std::string& name) const {
-    const auto u8 =
-        (path_ / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
-    return std::string(u8.begin(), u8.end());
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = test_support::TempDir;
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),

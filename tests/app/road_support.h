@@ -14,7 +14,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <deque>
@@ -26,9 +25,9 @@
 #include <variant>
 #include <vector>
 
-#include "addresslist/address_list.h"
 #include "app_fixture.h"
 #include "support/console_sim.h"
+#include "support/workbooks.h"
 
 namespace plexaro::app::testing {
 
@@ -55,77 +54,8 @@ inline const std::vector<std::string> kConnectFailedMessage = {
 
 // ---- Workbooks ----
 
-class Book {
- public:
-  explicit Book(const std::filesystem::path& path) : path_(path) {
-    book_ = workbook_new(path.string().c_str());
-    if (book_ == nullptr) throw std::runtime_error("cannot create " + path.string());
-  }
-  ~Book() {
-    if (book_ != nullptr) workbook_close(book_);
-  }
-  Book(const Book&) = delete;
-  Book& operator=(const Book&) = delete;
-
-  lxw_worksheet* sheet(const std::string& name) {
-    return workbook_add_worksheet(book_, name.c_str());
-  }
-  static void text(lxw_worksheet* ws, int row, int col, const std::string& s) {
-    if (!s.empty())
-      worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                             s.c_str(), nullptr);
-  }
-  static void number(lxw_worksheet* ws, int row, int col, double n) {
-    worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), n,
-                           nullptr);
-  }
-  std::string save() {
-    const lxw_error error = workbook_close(book_);
-    book_ = nullptr;
-    if (error != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path_.string());
-    return path_.string();
-  }
-
- private:
-  std::filesystem::path path_;
-  lxw_workbook* book_ = nullptr;
-};
-
-// The universe-block layout: blocks side by side, two columns each, on the fixed sheet.
-struct UniverseBlock {
-  int universe;
-  std::string position;
-  struct Type {
-    std::string name;
-    int channels;
-    std::vector<std::pair<int, int>> fixtures;  // (fixture ID, address)
-  };
-  std::vector<Type> types;
-};
-
-inline std::string write_universe_blocks(const std::filesystem::path& path,
-                                         const std::vector<UniverseBlock>& blocks) {
-  Book book(path);
-  lxw_worksheet* ws = book.sheet(addresslist::kTamsaSheetName);
-  int col = 0;
-  for (const UniverseBlock& block : blocks) {
-    Book::text(ws, 6, col, block.position);
-    Book::text(ws, 7, col, "ID");
-    Book::number(ws, 8, col, block.universe);
-    Book::text(ws, 8, col + 1, "univ:" + std::to_string(block.universe));
-    int row = 9;
-    for (const auto& type : block.types) {
-      Book::text(ws, row, col, type.name);
-      Book::text(ws, row++, col + 1, std::to_string(type.channels) + "ch");
-      for (auto [id, address] : type.fixtures) {
-        Book::number(ws, row, col, id);
-        Book::number(ws, row++, col + 1, address);
-      }
-    }
-    col += 2;
-  }
-  return book.save();
-}
+using test_support::UniverseBlock;
+using test_support::write_universe_blocks;
 
 // The column-mapped layout on a sheet "Patch": a title row, an empty row, the labels in row 2.
 struct ColumnRow {
@@ -135,23 +65,15 @@ struct ColumnRow {
 };
 inline const std::vector<std::string> kColumnLabels = {"機材名", "FID", "Univ", "Addr", "設置場所"};
 
-inline std::string write_columns(const std::filesystem::path& path,
-                                 const std::vector<ColumnRow>& rows) {
-  Book book(path);
-  lxw_worksheet* ws = book.sheet("Patch");
-  Book::text(ws, 0, 0, "アドレス表 テスト");
-  for (std::size_t c = 0; c < kColumnLabels.size(); ++c)
-    Book::text(ws, 2, static_cast<int>(c), kColumnLabels[c]);
-  int r = 3;
+inline std::string write_columns(const std::string& path, const std::vector<ColumnRow>& rows) {
+  using test_support::Value;
+  test_support::ColumnSheet patch{"Patch", "アドレス表 テスト", 2, {}, {}};
+  for (const auto& label : kColumnLabels) patch.headers.emplace_back(label);
   for (const ColumnRow& row : rows) {
-    Book::text(ws, r, 0, row.name);
-    Book::number(ws, r, 1, row.id);
-    Book::number(ws, r, 2, row.universe);
-    Book::number(ws, r, 3, row.address);
-    Book::text(ws, r, 4, row.position);
-    ++r;
+    patch.rows.push_back({Value::text_or_none(row.name), row.id, row.universe, row.address,
+                          Value::text_or_none(row.position)});
   }
-  return book.save();
+  return test_support::write_column_sheets(path, {patch});
 }
 
 // ---- Answers to the run's questions ----
@@ -209,7 +131,7 @@ class RoadTest : public AppTest {
     AppTest::TearDown();
   }
 
-  std::filesystem::path book_path(const std::string& name) const { return appdata.dir() / name; }
+  std::string book_path(const std::string& name) const { return (appdata.dir() / name).string(); }
 
   void choose_workbook(const std::string& path, bool universe_blocks) {
     app->excel_path->setText(QString::fromStdString(path));

@@ -20,7 +20,7 @@ namespace plexaro::app::testing {
 namespace {
 
 using runs::testing::ConsoleSim;
-using runs::testing::TempDir;
+using test_support::TempDir;
 using ::testing::HasSubstr;
 
 constexpr double kScale = 0.02;

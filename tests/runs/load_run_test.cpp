@@ -40,7 +40,7 @@ std::size_t count_events(const ScriptedHost& host, const std::string& prefix) {
 TEST(LoadRun, UniverseBlockLoadLogsSummaryAndFillsTableInFirstAppearanceOrder) {
   TempDir dir;
   // Wash appears first, so the table and the summary are not in code-point order.
-  const std::string path = write_tamsa(
+  const std::string path = write_universe_blocks(
       dir.file("rig.xlsx"),
       {{1, "FOH", {{"Wash", 8, {{11, 1}}}, {"Spot", 16, {{1, 9}, {2, 25}}}}},
        {2, "Back", {{"Spot", 16, {{3, 1}}}}}});
@@ -183,7 +183,7 @@ TEST_P(FailedLoadTest, StopsWithZeroMessageAndEmptyStatus) {
       }
       break;
     case FailedLoad::NoBlocks:
-      path = write_tamsa(dir.file("empty.xlsx"), {});
+      path = write_universe_blocks(dir.file("empty.xlsx"), {});
       break;
   }
   // What an earlier, successful load and match left behind.
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadRun, DuplicateIdsWithinTypesShowWarnedRowsAndTheWarningWindow) {
   TempDir dir;
   const std::string path =
-      write_tamsa(dir.file("dups.xlsx"),
+      write_universe_blocks(dir.file("dups.xlsx"),
                   {{1, "FOH", {{"Wash", 8, {{5, 1}, {5, 9}}}, {"Spot", 16, {{21, 17}, {21, 33}, {22, 49}}}}}});
   ScriptedHost host;
   load_and_match_worker(host, load_snapshot(path, "tamsa"));
@@ -253,7 +253,7 @@ TEST(LoadRun, DuplicateIdsWithinTypesShowWarnedRowsAndTheWarningWindow) {
 
 TEST(LoadRun, IdsSharedAcrossTypesAreRenumberedBeforeTheTable) {
   TempDir dir;
-  const std::string path = write_tamsa(
+  const std::string path = write_universe_blocks(
       dir.file("shared.xlsx"), {{1, "", {{"Spot", 16, {{1, 1}, {2, 17}}}, {"Wash", 8, {{1, 33}}}}}});
   ScriptedHost host;
   load_and_match_worker(host, load_snapshot(path, "tamsa"));

@@ -28,7 +28,7 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir));
   // Workbook order differs from code-point order on purpose.
-  const std::string path = write_tamsa(dir.file("rig.xlsx"), {{1, "FOH",
+  const std::string path = write_universe_blocks(dir.file("rig.xlsx"), {{1, "FOH",
                                                                {{"ムービング", 8, {{1, 1}}},
                                                                 {"beam", 12, {{2, 9}}},
                                                                 {"Zeta Wash", 12, {{3, 21}}},
@@ -96,7 +96,7 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
 TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir, "# no fixture types\n"));
-  const std::string path = write_tamsa(
+  const std::string path = write_universe_blocks(
       dir.file("rig.xlsx"), {{1, "", {{"Wash", 12, {{1, 1}}}, {"Spot", 16, {{2, 13}, {3, 29}}}}}});
   ScriptedHost host;
   host.answer_choices({"(スキップ)", "(スキップ)"});
@@ -118,7 +118,7 @@ TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
 TEST(MatchStep, SecondLoadWithConsoleStoppedLeavesNoMatchesAndSaysConnectionError) {
   TempDir dir;
   const std::string path =
-      write_tamsa(dir.file("rig.xlsx"), {{1, "", {{"Zeta Wash", 12, {{1, 1}, {2, 13}}}}}});
+      write_universe_blocks(dir.file("rig.xlsx"), {{1, "", {{"Zeta Wash", 12, {{1, 1}, {2, 13}}}}}});
   ScriptedHost host;
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
   {

@@ -1,46 +1,26 @@
-// Small workbooks made at run time with libxlsxwriter, so every reader test shows its own cells.
+// Small workbooks made at run time with libxlsxwriter, so every test shows its own cells: a
+// builder for cells of any kind, and writers for the two address-list layouts (columns under
+// a header row; universe blocks side by side).
 #pragma once
 
 #include <xlsxwriter.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
-namespace plexaro::addresslist::test_support {
+#include "addresslist/address_list.h"
+#include "support/temp_dir.h"
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("plexaro-addresslist-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+namespace plexaro::test_support {
 
 struct Date {
   int year, month, day;
 };
 
-// One cell to write. Default: nothing is written. Blank(): a cell with a format but no value.
+// One cell to write. Default: nothing is written. blank(): a cell with a format but no value.
 class Value {
  public:
   enum class Kind { None, Number, Text, Boolean, Date, Blank };
@@ -57,6 +37,8 @@ class Value {
     v.kind_ = Kind::Blank;
     return v;
   }
+  // A text, or nothing for "".
+  static Value text_or_none(const std::string& s) { return s.empty() ? Value() : Value(s); }
 
   Kind kind() const { return kind_; }
   double number() const { return number_; }
@@ -105,6 +87,7 @@ class WorkbookBuilder {
         worksheet_write_number(ws, r, c, v.number(), nullptr);
         break;
       case Value::Kind::Text:
+        // libxlsxwriter writes nothing for an empty text without a format.
         worksheet_write_string(ws, r, c, v.text().c_str(), nullptr);
         break;
       case Value::Kind::Boolean:
@@ -122,6 +105,10 @@ class WorkbookBuilder {
   }
 
   void row(lxw_worksheet* ws, int row, std::initializer_list<Value> values, int first_col = 0) {
+    int col = first_col;
+    for (const Value& v : values) put(ws, row, col++, v);
+  }
+  void row(lxw_worksheet* ws, int row, const std::vector<Value>& values, int first_col = 0) {
     int col = first_col;
     for (const Value& v : values) put(ws, row, col++, v);
   }
@@ -148,4 +135,68 @@ class WorkbookBuilder {
   lxw_format* blank_format_ = nullptr;
 };
 
-}  // namespace plexaro::addresslist::test_support
+// ---- The column-mapped layout ----
+
+// One sheet: an optional title in A1, the header row, then the data rows right below it.
+struct ColumnSheet {
+  std::string name;
+  std::string title;  // "" writes nothing
+  int header_row = 0;
+  std::vector<Value> headers;
+  std::vector<std::vector<Value>> rows;
+};
+
+// The sheets in the order given. Returns the path.
+inline std::string write_column_sheets(const std::string& path,
+                                       const std::vector<ColumnSheet>& sheets) {
+  WorkbookBuilder book(path);
+  for (const ColumnSheet& sheet : sheets) {
+    lxw_worksheet* ws = book.sheet(sheet.name);
+    book.put(ws, 0, 0, Value::text_or_none(sheet.title));
+    book.row(ws, sheet.header_row, sheet.headers);
+    int r = sheet.header_row + 1;
+    for (const auto& cells : sheet.rows) book.row(ws, r++, cells);
+  }
+  return book.save();
+}
+
+// ---- The universe-block layout ----
+
+// One universe block: its position label, "ID", the universe number and its "univ:N" label,
+// then per fixture type a "name" / "Nch" row followed by its (fixture ID, address) rows.
+struct UniverseBlock {
+  int universe;
+  std::string position;
+  struct Type {
+    std::string name;
+    int channels;
+    std::vector<std::pair<int, int>> fixtures;  // (fixture ID, address)
+  };
+  std::vector<Type> types;
+};
+
+// The blocks side by side from column A, two columns each, on the layout's fixed sheet unless
+// another is named. Returns the path.
+inline std::string write_universe_blocks(const std::string& path,
+                                         const std::vector<UniverseBlock>& blocks,
+                                         const std::string& sheet_name = addresslist::kTamsaSheetName) {
+  WorkbookBuilder book(path);
+  lxw_worksheet* ws = book.sheet(sheet_name);
+  int col = 0;
+  for (const UniverseBlock& block : blocks) {
+    book.put(ws, 6, col, Value::text_or_none(block.position));
+    book.put(ws, 7, col, "ID");
+    book.put(ws, 8, col, block.universe);
+    book.put(ws, 8, col + 1, "univ:" + std::to_string(block.universe));
+    int row = 9;
+    for (const UniverseBlock::Type& type : block.types) {
+      book.row(ws, row++, {Value::text_or_none(type.name), std::to_string(type.channels) + "ch"},
+               col);
+      for (auto [id, address] : type.fixtures) book.row(ws, row++, {id, address}, col);
+    }
+    col += 2;
+  }
+  return book.save();
+}
+
+}  // namespace plexaro::test_support
