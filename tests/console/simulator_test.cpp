@@ -137,8 +137,12 @@ TEST(Simulator, CloseMidReplyGivesThePartRead) {
 }
 
 TEST(Simulator, LargeReplyIsReadWhole) {
-  ConsoleSim sim(with_faults({"flood:List Group:300000"}));
-  auto conn = ma2_connect_and_login(sim.host(), sim.port(), "administrator", "admin", kScale);
+  // A slower scale than the other tests: the flood must start within the quiet wait even on a
+  // loaded machine or under a sanitizer.
+  constexpr double kFloodScale = 0.25;
+  ConsoleSim sim(with_faults({"flood:List Group:300000"}, kFloodScale));
+  auto conn =
+      ma2_connect_and_login(sim.host(), sim.port(), "administrator", "admin", kFloodScale);
   send_line(conn, "List Group");
   pause(conn, pacing::kListPause);
   const std::string reply = recv_all(conn, pacing::kListWait);
