@@ -62,8 +62,7 @@ void MA2GuiApp::_on_load_and_match() {
 void MA2GuiApp::_on_import() {
   // A load that failed after a matched one leaves its matches but no records: importing then
   // would send the console an empty patch and call it done.
-  auto [records, matches] = working_.records_and_matches();
-  if (matches.empty() || records.empty()) {
+  if (!working_.has_records_and_matches()) {
     _show_message_box(MessageBoxKind::error, kErrorTitle,
                       QStringLiteral("先にMA突き合わせを行ってください。"));
     return;
@@ -72,7 +71,7 @@ void MA2GuiApp::_on_import() {
 }
 
 void MA2GuiApp::_on_create_groups() {
-  if (working_.records().empty()) {
+  if (!working_.has_records()) {
     _show_message_box(MessageBoxKind::error, kErrorTitle,
                       QStringLiteral("先にExcel読み込み・Importを行ってください。"));
     return;

@@ -37,6 +37,15 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     return {records_, type_matches_};
   }
+  // The button checks on the UI thread ask only whether there is anything, without copying it.
+  bool has_records() const {
+    std::lock_guard lock(mutex_);
+    return !records_.empty();
+  }
+  bool has_records_and_matches() const {
+    std::lock_guard lock(mutex_);
+    return !records_.empty() && !type_matches_.empty();
+  }
   // All three members copied together, so a load landing meanwhile cannot mix old and new.
   struct Snapshot {
     std::vector<AddressRecord> records;
