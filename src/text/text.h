@@ -45,4 +45,11 @@ std::string quote_text(std::string_view utf8);
 std::string list_text(const std::vector<std::int64_t>& numbers);
 std::string list_text(const std::vector<std::string>& texts);
 
+// The text with the terminal's control sequences taken out, as the console sends them around
+// its replies: ESC [ ... final byte, the two-byte ESC sequences, the character-set
+// designations (ESC ( B), and the string sequences (ESC ] ... up to BEL or ESC \, and
+// likewise ESC P, X, ^, _), which, left open, end before the line end. A sequence broken off
+// by an unexpected byte ends before that byte. Every other byte is kept as received.
+std::string strip_terminal_sequences(std::string_view utf8);
+
 }  // namespace plexaro::text
