@@ -263,13 +263,17 @@ void MA2GuiApp::_build_ui() {
   // 4. Optional operations.
   auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"));
   auto* action = new QGridLayout(action_frame);
-  place_grid(action, 2);
+  place_grid(action, 3);
   btn_create_groups = button("btn_create_groups", QStringLiteral("Group自動作成"));
   action->addWidget(btn_create_groups, 0, 0);
   connect(btn_create_groups, &QPushButton::clicked, this, &MA2GuiApp::_on_create_groups);
   btn_preflight = button("btn_preflight", QStringLiteral("パッチ確認"));
   action->addWidget(btn_preflight, 0, 1);
   connect(btn_preflight, &QPushButton::clicked, this, &MA2GuiApp::_on_preflight);
+  btn_clear_type_choices = button("btn_clear_type_choices", QStringLiteral("対応の記憶を消去"));
+  action->addWidget(btn_clear_type_choices, 0, 2);
+  connect(btn_clear_type_choices, &QPushButton::clicked, this,
+          &MA2GuiApp::_on_clear_type_choices);
   add_with_margins(outer, action_frame, 10, 5, 10, 5);
 
   // 5. Log: the only frame that grows with the window.

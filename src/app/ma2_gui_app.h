@@ -70,6 +70,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
                                         const std::vector<std::string>& options) override;
   runs::WorkingData& working_data() override { return working_; }
   double time_scale() const override { return time_scale_; }
+  std::optional<std::filesystem::path> type_choices_file() const override;
 
   // ---- Handlers and internal operations (UI thread) ----
   void _on_auto_detect_dir();
@@ -77,6 +78,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   void _on_import();
   void _on_create_groups();
   void _on_preflight();
+  void _on_clear_type_choices();
   void _save_config();
   void _browse_file();
   void _browse_importexport_dir();
@@ -99,6 +101,9 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   // Every message box goes through here, so tests can answer it instead of a person.
   void _show_message_box(MessageBoxKind kind, const QString& title, const QString& text);
   std::function<void(MessageBoxKind, const QString&, const QString&)> message_box_hook;
+  // A yes/no question; true for yes. Tests answer it through confirm_hook.
+  bool _ask_confirmation(const QString& title, const QString& text);
+  std::function<bool(const QString&, const QString&)> confirm_hook;
 
   // The field snapshot that a run takes when it starts.
   runs::FieldSnapshot _take_snapshot() const;
@@ -124,6 +129,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   QPushButton* btn_create_groups = nullptr;
   // Not one of the busy-state buttons: the check only reads a copy of the working data.
   QPushButton* btn_preflight = nullptr;
+  QPushButton* btn_clear_type_choices = nullptr;
   QTreeWidget* tree = nullptr;
   QPlainTextEdit* log_text = nullptr;
   QPointer<QDialog> processing_modal;

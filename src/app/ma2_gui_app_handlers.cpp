@@ -12,6 +12,7 @@
 #include "app/preflight_window.h"
 #include "app/ui_helpers.h"
 #include "runs/runs.h"
+#include "runs/type_choices.h"
 #include "text/text.h"
 
 namespace plexaro::app {
@@ -30,6 +31,40 @@ void MA2GuiApp::_show_message_box(MessageBoxKind kind, const QString& title, con
     QMessageBox::critical(root.get(), title, text);
   } else {
     QMessageBox::information(root.get(), title, text);
+  }
+}
+
+bool MA2GuiApp::_ask_confirmation(const QString& title, const QString& text) {
+  if (confirm_hook) return confirm_hook(title, text);
+  return QMessageBox::question(root.get(), title, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<fs::path> MA2GuiApp::type_choices_file() const {
+  return user_folder_ / runs::kTypeChoicesFileName;
+}
+
+void MA2GuiApp::_on_clear_type_choices() {
+  const fs::path file = *type_choices_file();
+  runs::LoadedTypeChoices loaded = runs::load_type_choices(file);
+  if (!loaded.notice.empty()) print(loaded.notice);
+  if (loaded.choices.empty()) {
+    print("記憶した対応はありません。");
+    return;
+  }
+  if (!_ask_confirmation(QStringLiteral("確認"),
+                         QStringLiteral("記憶した機材タイプの対応 %1 件を消去しますか?\n"
+                                        "消去すると、次回の読み込み・照合で改めて質問します。")
+                             .arg(loaded.choices.size()))) {
+    return;
+  }
+  try {
+    const runs::ClearedTypeChoices cleared = runs::clear_type_choices(file);
+    if (!cleared.notice.empty()) print(cleared.notice);
+    print("記憶した対応を " + std::to_string(cleared.forgotten) + " 件消去しました。");
+  } catch (const std::exception& e) {
+    _show_message_box(MessageBoxKind::error, kErrorTitle,
+                      QStringLiteral("記憶した対応を消去できませんでした: %1").arg(qs(e.what())));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "cli/json_io.h"
 #include "console/console.h"
 #include "patch/patch.h"
+#include "runs/type_choices.h"
 
 namespace plexaro::cli {
 namespace {
@@ -60,12 +61,29 @@ Json outcome_json(const patch::MatchOutcome& outcome) {
   return result;
 }
 
+// A type question that the remembered choices answer, as the match step would take it.
+std::optional<Json> remembered_json(const std::vector<runs::TypeChoice>& choices,
+                                    const patch::FixtureTypeMatcher& matcher,
+                                    const std::string& type_name,
+                                    const std::vector<std::optional<std::int64_t>>& counts) {
+  const auto entry = runs::find_remembered(choices, type_name, patch::type_channel_count(counts),
+                                           matcher.entries());
+  if (!entry) return std::nullopt;
+  Json result;
+  result["outcome"] = "remembered";
+  result["No"] = entry->No;
+  return result;
+}
+
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {
   std::string listing_path;
+  std::optional<std::string> choices_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--listing" && i + 1 < args.size()) {
       listing_path = args[++i];
+    } else if (args[i] == "--choices" && i + 1 < args.size()) {
+      choices_path = args[++i];
     } else {
       err << "match: unexpected argument '" << args[i] << "'\n";
       return 2;
@@ -76,6 +94,15 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return 2;
   }
   const patch::FixtureTypeMatcher matcher(console::parse_fixturetype_text(read_file(listing_path)));
+  std::vector<runs::TypeChoice> choices;
+  if (choices_path) {
+    try {
+      choices = runs::parse_type_choices(read_file(*choices_path));
+    } catch (const std::exception& error) {
+      err << "match: " << *choices_path << ": " << error.what() << '\n';
+      return 1;
+    }
+  }
   std::string line;
   std::size_t number = 0;
   while (std::getline(in, line)) {
@@ -84,7 +111,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     try {
       const Json request = Json::parse(line);
       const auto type_name = request.at("type_name").get<std::string>();
-      out << dump_line(outcome_json(matcher.match(type_name, channel_counts(request)))) << '\n';
+      const auto counts = channel_counts(request);
+      const patch::MatchOutcome outcome = matcher.match(type_name, counts);
+      std::optional<Json> remembered;
+      if (outcome.kind == patch::MatchKind::Question) {
+        remembered = remembered_json(choices, matcher, type_name, counts);
+      }
+      out << dump_line(remembered ? *remembered : outcome_json(outcome)) << '\n';
     } catch (const std::exception& error) {
       err << "match: line " << number << ": " << error.what() << '\n';
       return 1;
@@ -96,8 +129,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 const CommandRegistrar registrar(
     "match",
     Command{"match workbook type names against a saved List FixtureType reply",
-            "usage: plexaro-tool match --listing FILE\n"
+            "usage: plexaro-tool match --listing FILE [--choices CHOICES]\n"
             "  FILE holds a saved reply of the console's \"List FixtureType\".\n"
+            "  CHOICES is a type_choices.json: a type question that it answers (exactly one\n"
+            "  listed type with the remembered LongName, Mode and Manufacturer) gives the\n"
+            "  outcome \"remembered\" with that type's \"No\" instead of the question.\n"
             "  Standard input: one JSON object per line, {\"type_name\": ..., \"channel_counts\":\n"
             "  [16, null, ...]}. Standard output: one JSON object per input line, in order, with\n"
             "  \"outcome\" (exact, similar_channel, similar, question), the chosen \"No\",\n"

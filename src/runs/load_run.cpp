@@ -105,12 +105,14 @@ void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot) {
     host.refresh_tree_counts();
 
     host.set_busy(true, "⏳ MA2と照合中...");
-    const std::optional<std::string> failure = detail::match_step(host, snapshot);
+    const detail::MatchStepResult step = detail::match_step(host, snapshot);
+    const std::optional<std::string>& failure = step.failure;
 
     const console::TypeMatches matches = data.type_matches();
     if (matches.empty()) host.print("照合が1件も成立しませんでした。");
     for (const std::string& type_name : host.tree_type_names()) {
-      host.update_tree_match(type_name, match_text(matches, type_name));
+      host.update_tree_match(type_name,
+                             match_text(matches, type_name, step.remembered.count(type_name) != 0));
     }
     host.print("\n読み込み・照合が完了しました。準備ができたら「Import実行」を押してください。");
     // A failed match step is no success, so the status says how it failed.

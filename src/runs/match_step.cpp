@@ -1,5 +1,6 @@
 #include "runs/match_step.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "patch/patch.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
+#include "runs/type_choices.h"
 #include "text/text.h"
 
 namespace plexaro::runs::detail {
@@ -16,31 +18,84 @@ namespace {
 
 using console::FixtureTypeEntry;
 
+// The remembered choices, read from the file at the first type question only, so that a load
+// whose types all match by themselves never touches the file.
+class ChoiceMemory {
+ public:
+  ChoiceMemory(RunHost& host, std::optional<std::filesystem::path> file)
+      : host_(host), file_(std::move(file)) {}
+
+  std::optional<FixtureTypeEntry> recall(const std::string& type_name,
+                                         std::optional<std::int64_t> channel_count,
+                                         const std::vector<FixtureTypeEntry>& listed) {
+    if (!file_) return std::nullopt;
+    if (!loaded_) {
+      LoadedTypeChoices loaded = load_type_choices(*file_);
+      if (!loaded.notice.empty()) host_.print(loaded.notice);
+      choices_ = std::move(loaded.choices);
+      loaded_ = true;
+    }
+    return find_remembered(choices_, type_name, channel_count, listed);
+  }
+
+  // A failure to write costs only the memory, never the match.
+  void remember(const std::string& type_name, std::optional<std::int64_t> channel_count,
+                const FixtureTypeEntry& entry) {
+    if (!file_) return;
+    try {
+      const std::string notice =
+          remember_type_choice(*file_, make_type_choice(type_name, channel_count, entry));
+      if (!notice.empty()) host_.print(notice);
+    } catch (const std::exception& e) {
+      host_.print(std::string("選択した対応を記憶できませんでした: ") + e.what());
+    }
+  }
+
+ private:
+  RunHost& host_;
+  std::optional<std::filesystem::path> file_;
+  bool loaded_ = false;
+  std::vector<TypeChoice> choices_;
+};
+
+struct Decision {
+  std::optional<FixtureTypeEntry> entry;
+  bool remembered = false;
+};
+
 // Logs the outcome for one type name and gives the entry it resolves to, if any.
-std::optional<FixtureTypeEntry> decide(RunHost& host, const std::string& excel_name,
-                                       const patch::MatchOutcome& outcome) {
+Decision decide(RunHost& host, ChoiceMemory& memory, const std::string& excel_name,
+                const std::vector<std::optional<std::int64_t>>& counts,
+                const patch::FixtureTypeMatcher& matcher) {
+  const patch::MatchOutcome outcome = matcher.match(excel_name, counts);
   const std::string name = "'" + excel_name + "'";
   const std::string score = std::to_string(outcome.best_score);
   switch (outcome.kind) {
     case patch::MatchKind::Exact: {
       const FixtureTypeEntry& e = *outcome.entry;
       host.print(name + " -> 名称完全一致 [No." + std::to_string(e.No) + " " + e.LongName + "]");
-      return e;
+      return {e};
     }
     case patch::MatchKind::SimilarWithChannel: {
       const FixtureTypeEntry& e = *outcome.entry;
       host.print(name + " -> 名称類似(score=" + score + ")+ch数一致 [No." + std::to_string(e.No) +
                  " " + e.LongName + " / " + e.DMXFootprint + "ch]");
-      return e;
+      return {e};
     }
     case patch::MatchKind::Similar: {
       const FixtureTypeEntry& e = *outcome.entry;
       host.print(name + " -> 名称類似(score=" + score + ") [No." + std::to_string(e.No) + " " +
                  e.LongName + "]");
-      return e;
+      return {e};
     }
     case patch::MatchKind::Question:
       break;
+  }
+  const std::optional<std::int64_t> channel_count = patch::type_channel_count(counts);
+  if (auto e = memory.recall(excel_name, channel_count, matcher.entries())) {
+    host.print("記憶した対応を使用: " + name + " -> No." + std::to_string(e->No) + " " +
+               e->LongName + " / " + e->Mode);
+    return {std::move(e), true};
   }
   const patch::TypeQuestion& question = outcome.question;
   const std::optional<std::size_t> chosen =
@@ -50,16 +105,18 @@ std::optional<FixtureTypeEntry> decide(RunHost& host, const std::string& excel_n
   std::optional<FixtureTypeEntry> entry = patch::map_answer(question, answer);
   if (entry) {
     host.print(name + " -> 選択 [" + *answer + "]");
+    memory.remember(excel_name, channel_count, *entry);
   } else {
     host.print(name + " はスキップされました。");
   }
-  return entry;
+  return {entry};
 }
 
 }  // namespace
 
-std::optional<std::string> match_step(RunHost& host, const FieldSnapshot& snapshot) {
+MatchStepResult match_step(RunHost& host, const FieldSnapshot& snapshot) {
   WorkingData& data = host.working_data();
+  MatchStepResult result;
   data.set_type_matches({});
   try {
     host.print("\nMA2に接続してFixture Type一覧を取得しています...");
@@ -78,9 +135,12 @@ std::optional<std::string> match_step(RunHost& host, const FieldSnapshot& snapsh
     const patch::FixtureTypeMatcher matcher(std::move(ma_fixture_types));
     console::TypeMatches matches;
     std::vector<std::string> unresolved;
+    ChoiceMemory memory(host, host.type_choices_file());
     for (const auto& [excel_name, counts] : type_channel_counts) {
-      if (auto entry = decide(host, excel_name, matcher.match(excel_name, counts))) {
-        matches.emplace(excel_name, *entry);
+      Decision decision = decide(host, memory, excel_name, counts, matcher);
+      if (decision.entry) {
+        matches.emplace(excel_name, std::move(*decision.entry));
+        if (decision.remembered) result.remembered.insert(excel_name);
       } else {
         unresolved.push_back(excel_name);
       }
@@ -90,13 +150,13 @@ std::optional<std::string> match_step(RunHost& host, const FieldSnapshot& snapsh
                                          std::set<std::string>(unresolved.begin(), unresolved.end()));
     if (!unresolved.empty()) host.print("\n未解決のためXMLから除外: " + text::list_text(unresolved));
     host.print("\n照合が完了しました。");
-    return std::nullopt;
+    return result;
   } catch (const console::MA2ConnectionError& e) {
     host.print(std::string("\n⚠ ") + e.what());
-    return "⚠ 接続エラー";
+    return {"⚠ 接続エラー", {}};
   } catch (const std::exception& e) {
     host.print(error_line(e));
-    return "⚠ エラー発生";
+    return {"⚠ エラー発生", {}};
   }
 }
 

@@ -50,10 +50,11 @@ std::string match_text_with_warning(const std::string& match_text, const std::st
   return match_text;
 }
 
-std::string match_text(const console::TypeMatches& matches, const std::string& type_name) {
+std::string match_text(const console::TypeMatches& matches, const std::string& type_name,
+                       bool remembered) {
   auto it = matches.find(type_name);
   if (it == matches.end()) return "スキップ(未対応)";
-  return "OK: " + patch::entry_label(it->second);
+  return (remembered ? "OK(記憶): " : "OK: ") + patch::entry_label(it->second);
 }
 
 std::string id_warning_message(const addresslist::IdWarnings& warnings) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class RunHost {
 
   // Scale of every pause and quiet wait of the console conversations: 1.0 in the program.
   virtual double time_scale() const { return 1.0; }
+
+  // Where the answers to type questions are remembered (type_choices.json in the per-user
+  // folder); nullopt remembers nothing and answers nothing from memory.
+  virtual std::optional<std::filesystem::path> type_choices_file() const { return std::nullopt; }
 };
 
 }  // namespace plexaro::runs

@@ -55,8 +55,10 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
 // ---- Pieces of the runs, exposed for the app and the tests ----
 
 // The match column text for a type: "OK: No.{No} {LongName} / {Manufacturer} / {Mode} /
-// {DMXFootprint}ch" where matched, else "スキップ(未対応)".
-std::string match_text(const console::TypeMatches& matches, const std::string& type_name);
+// {DMXFootprint}ch" where matched ("OK(記憶): ..." where a remembered choice answered the type
+// question), else "スキップ(未対応)".
+std::string match_text(const console::TypeMatches& matches, const std::string& type_name,
+                       bool remembered = false);
 
 // The message of the duplicate-ID warning window.
 std::string id_warning_message(const addresslist::IdWarnings& warnings);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,6 +97,10 @@ class ScriptedHostBase : public RunHost {
   }
   WorkingData& working_data() override { return data_; }
   double time_scale() const override { return time_scale_; }
+  std::optional<std::filesystem::path> type_choices_file() const override {
+    return type_choices_file_;
+  }
+  void set_type_choices_file(std::filesystem::path file) { type_choices_file_ = std::move(file); }
 
   // ---- What the run did ----
   bool busy() const { return busy_; }
@@ -127,6 +132,7 @@ class ScriptedHostBase : public RunHost {
   std::vector<std::pair<std::string, std::string>> warnings_shown_;
   std::vector<TreeRow> rows_;
   std::optional<std::string> importexport_dir_;
+  std::optional<std::filesystem::path> type_choices_file_;
   std::string status_;
   bool busy_ = false;
 };

@@ -1,0 +1,225 @@
+#include "runs/type_choices.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "runs/platform_files.h"
+#include "runs/runs.h"
+
+namespace plexaro::runs {
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kFormatVersion = 1;
+
+std::mutex& file_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string timestamp_now() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+  return buffer;
+}
+
+// Moves the unusable file out of the way under a name that is not taken yet, the way a broken
+// config.json is kept, so that nothing the user had is lost.
+std::optional<fs::path> set_aside(const fs::path& file, std::string& failure) {
+  const std::string base = file.filename().string() + ".broken-" + timestamp_now();
+  for (int n = 0; n < 100; ++n) {
+    fs::path target = file.parent_path() / (n == 0 ? base : base + "-" + std::to_string(n));
+    std::error_code ec;
+    if (fs::exists(target, ec)) continue;
+    fs::rename(file, target, ec);
+    if (!ec) return target;
+    failure = ec.message();
+    return std::nullopt;
+  }
+  failure = "no free name";
+  return std::nullopt;
+}
+
+const Json& member(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end()) throw std::runtime_error(std::string("'") + key + "' is missing");
+  return *it;
+}
+
+std::string text_member(const Json& object, const char* key) {
+  const Json& value = member(object, key);
+  if (!value.is_string()) throw std::runtime_error(std::string("'") + key + "' is no text");
+  return value.get<std::string>();
+}
+
+LoadedTypeChoices load_locked(const fs::path& file) {
+  LoadedTypeChoices loaded;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return loaded;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    loaded.notice = "記憶した対応のファイルを読み込めませんでした (" + detail::path_text(file) +
+                    ")。記憶を使わずに進めます。";
+    return loaded;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  try {
+    loaded.choices = parse_type_choices(bytes);
+  } catch (const std::exception&) {
+    std::string failure;
+    if (const auto target = set_aside(file, failure)) {
+      loaded.notice =
+          "記憶した対応のファイルが壊れていたため、記憶を使わずに進めます。元のファイルは " +
+          detail::path_text(*target) + " として残しました。";
+    } else {
+      loaded.notice = "記憶した対応のファイルが壊れていたため、記憶を使わずに進めます (" +
+                      detail::path_text(file) + " を退避できませんでした: " + failure + ")。";
+    }
+  }
+  return loaded;
+}
+
+bool same_key(const TypeChoice& choice, std::string_view type_name,
+              std::optional<std::int64_t> channel_count) {
+  return choice.type_name == type_name && choice.channel_count == channel_count;
+}
+
+}  // namespace
+
+TypeChoice make_type_choice(const std::string& type_name, std::optional<std::int64_t> channel_count,
+                            const console::FixtureTypeEntry& entry) {
+  return {type_name,          channel_count,      entry.LongName, entry.Mode,
+          entry.Manufacturer, entry.DMXFootprint, entry.No};
+}
+
+std::string type_choices_json(const std::vector<TypeChoice>& choices) {
+  Json list = Json::array();
+  for (const TypeChoice& c : choices) {
+    Json entry;
+    entry["type_name"] = c.type_name;
+    entry["channel_count"] = c.channel_count ? Json(*c.channel_count) : Json(nullptr);
+    entry["LongName"] = c.LongName;
+    entry["Mode"] = c.Mode;
+    entry["Manufacturer"] = c.Manufacturer;
+    entry["DMXFootprint"] = c.DMXFootprint;
+    entry["No"] = c.No;
+    list.push_back(std::move(entry));
+  }
+  Json out;
+  out["version"] = kFormatVersion;
+  out["choices"] = std::move(list);
+  // Names come from workbooks and console replies, already UTF-8; replace rather than fail on
+  // anything else.
+  return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::vector<TypeChoice> parse_type_choices(std::string_view text) {
+  const Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) throw std::runtime_error("not valid JSON");
+  if (!parsed.is_object()) throw std::runtime_error("not a JSON object");
+  const Json& version = member(parsed, "version");
+  if (!version.is_number_integer() || version.get<std::int64_t>() != kFormatVersion) {
+    throw std::runtime_error("unknown 'version'");
+  }
+  const Json& list = member(parsed, "choices");
+  if (!list.is_array()) throw std::runtime_error("'choices' is no list");
+  std::vector<TypeChoice> choices;
+  for (const Json& entry : list) {
+    if (!entry.is_object()) throw std::runtime_error("a choice is no object");
+    TypeChoice c;
+    c.type_name = text_member(entry, "type_name");
+    const Json& count = member(entry, "channel_count");
+    if (count.is_number_integer()) {
+      c.channel_count = count.get<std::int64_t>();
+    } else if (!count.is_null()) {
+      throw std::runtime_error("'channel_count' is no whole number");
+    }
+    c.LongName = text_member(entry, "LongName");
+    c.Mode = text_member(entry, "Mode");
+    c.Manufacturer = text_member(entry, "Manufacturer");
+    c.DMXFootprint = text_member(entry, "DMXFootprint");
+    const Json& no = member(entry, "No");
+    if (!no.is_number_integer()) throw std::runtime_error("'No' is no whole number");
+    c.No = no.get<std::int64_t>();
+    choices.push_back(std::move(c));
+  }
+  return choices;
+}
+
+LoadedTypeChoices load_type_choices(const fs::path& file) {
+  std::lock_guard lock(file_mutex());
+  return load_locked(file);
+}
+
+std::string remember_type_choice(const fs::path& file, const TypeChoice& choice) {
+  std::lock_guard lock(file_mutex());
+  LoadedTypeChoices loaded = load_locked(file);
+  bool replaced = false;
+  for (TypeChoice& c : loaded.choices) {
+    if (same_key(c, choice.type_name, choice.channel_count)) {
+      c = choice;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) loaded.choices.push_back(choice);
+  std::error_code ignored;
+  fs::create_directories(file.parent_path(), ignored);
+  write_file_atomically(file, type_choices_json(loaded.choices));
+  return loaded.notice;
+}
+
+ClearedTypeChoices clear_type_choices(const fs::path& file) {
+  std::lock_guard lock(file_mutex());
+  LoadedTypeChoices loaded = load_locked(file);
+  ClearedTypeChoices cleared{loaded.choices.size(), std::move(loaded.notice)};
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) {
+    throw std::runtime_error("ファイルを削除できません: " + detail::path_text(file) + ": " +
+                             ec.message());
+  }
+  return cleared;
+}
+
+std::optional<console::FixtureTypeEntry> find_remembered(
+    const std::vector<TypeChoice>& choices, std::string_view type_name,
+    std::optional<std::int64_t> channel_count,
+    const std::vector<console::FixtureTypeEntry>& listed) {
+  const TypeChoice* remembered = nullptr;
+  for (const TypeChoice& c : choices) {
+    if (same_key(c, type_name, channel_count)) remembered = &c;
+  }
+  if (remembered == nullptr) return std::nullopt;
+  const console::FixtureTypeEntry* found = nullptr;
+  for (const console::FixtureTypeEntry& entry : listed) {
+    if (entry.LongName != remembered->LongName || entry.Mode != remembered->Mode ||
+        entry.Manufacturer != remembered->Manufacturer) {
+      continue;
+    }
+    if (found != nullptr) return std::nullopt;
+    found = &entry;
+  }
+  if (found == nullptr) return std::nullopt;
+  return *found;
+}
+
+}  // namespace plexaro::runs

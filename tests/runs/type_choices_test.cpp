@@ -1,0 +1,213 @@
+// The remembered type choices without a console: which listed type a choice names, the file's
+// bytes, replacing and clearing, a broken or missing file, and plexaro-tool match --choices.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cli/command_registry.h"
+#include "runs/type_choices.h"
+#include "support/temp_dir.h"
+
+namespace plexaro::cli {
+
+// The executable's main.cpp holds the table; this test links only the match command.
+std::map<std::string, Command>& commands() {
+  static std::map<std::string, Command> table;
+  return table;
+}
+
+}  // namespace plexaro::cli
+
+namespace plexaro::runs {
+namespace {
+
+namespace fs = std::filesystem;
+using console::FixtureTypeEntry;
+using test_support::TempDir;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const FixtureTypeEntry kStandard{3, "Zeta Spot", "ZS", "Acme", "16", "Standard"};
+const FixtureTypeEntry kExtended{4, "Zeta Spot", "ZS", "Acme", "24", "Extended"};
+const FixtureTypeEntry kWash{5, "Zeta Wash", "ZW", "Acme", "12", "Basic"};
+
+TEST(TypeChoices, RememberedTypeIsTakenOnlyWhenExactlyOneListedTypeCarriesIt) {
+  const std::vector<TypeChoice> choices = {make_type_choice("Spot", 20, kExtended),
+                                           make_type_choice("Beam", std::nullopt, kWash)};
+  FixtureTypeEntry renumbered = kExtended;
+  renumbered.No = 40;
+  renumbered.DMXFootprint = "25";
+  FixtureTypeEntry other_maker = kExtended;
+  other_maker.Manufacturer = "Acme Lighting";
+  FixtureTypeEntry twin = kExtended;
+  twin.No = 9;
+  struct Case {
+    const char* what;
+    std::string type_name;
+    std::optional<std::int64_t> count;
+    std::vector<FixtureTypeEntry> listed;
+    std::optional<std::int64_t> taken;  // the No taken, or nullopt: asked again
+  } cases[] = {
+      {"as remembered", "Spot", 20, {kStandard, kExtended, kWash}, 4},
+      {"another show numbers it differently", "Spot", 20, {kStandard, renumbered}, 40},
+      {"without a channel count", "Beam", std::nullopt, {kExtended, kWash}, 5},
+      {"the type is gone", "Spot", 20, {kStandard, kWash}, std::nullopt},
+      {"only its manufacturer differs", "Spot", 20, {kStandard, other_maker}, std::nullopt},
+      {"listed twice", "Spot", 20, {kExtended, kStandard, twin}, std::nullopt},
+      {"another channel count", "Spot", 16, {kStandard, kExtended}, std::nullopt},
+      {"a name that differs in case", "spot", 20, {kStandard, kExtended}, std::nullopt},
+      {"nothing remembered", "Wash", 12, {kStandard, kExtended}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto found = find_remembered(choices, c.type_name, c.count, c.listed);
+    ASSERT_EQ(found.has_value(), c.taken.has_value());
+    if (found) {
+      EXPECT_EQ(found->No, *c.taken);
+    }
+  }
+}
+
+TEST(TypeChoices, FileHoldsEachAnswerOnceAndANewAnswerReplacesTheOld) {
+  TempDir dir;
+  const fs::path file = fs::path(dir.file("folder")) / kTypeChoicesFileName;
+  EXPECT_TRUE(load_type_choices(file).choices.empty());  // no file yet: nothing remembered
+
+  EXPECT_EQ(remember_type_choice(file, make_type_choice("Spot", 20, kExtended)), "");
+  EXPECT_EQ(remember_type_choice(file, make_type_choice("ムービング", std::nullopt, kWash)), "");
+  EXPECT_EQ(remember_type_choice(file, make_type_choice("Spot", 20, kStandard)), "");
+  EXPECT_EQ(read_bytes(file),
+            "{\n"
+            "  \"version\": 1,\n"
+            "  \"choices\": [\n"
+            "    {\n"
+            "      \"type_name\": \"Spot\",\n"
+            "      \"channel_count\": 20,\n"
+            "      \"LongName\": \"Zeta Spot\",\n"
+            "      \"Mode\": \"Standard\",\n"
+            "      \"Manufacturer\": \"Acme\",\n"
+            "      \"DMXFootprint\": \"16\",\n"
+            "      \"No\": 3\n"
+            "    },\n"
+            "    {\n"
+            "      \"type_name\": \"ムービング\",\n"
+            "      \"channel_count\": null,\n"
+            "      \"LongName\": \"Zeta Wash\",\n"
+            "      \"Mode\": \"Basic\",\n"
+            "      \"Manufacturer\": \"Acme\",\n"
+            "      \"DMXFootprint\": \"12\",\n"
+            "      \"No\": 5\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  // The same type name with another channel count is another question.
+  remember_type_choice(file, make_type_choice("Spot", 16, kExtended));
+  EXPECT_EQ(load_type_choices(file).choices.size(), 3u);
+
+  const ClearedTypeChoices cleared = clear_type_choices(file);
+  EXPECT_EQ(cleared.forgotten, 3u);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(clear_type_choices(file).forgotten, 0u);  // nothing left: still fine
+}
+
+TEST(TypeChoices, BrokenFileIsSetAsideAndNothingIsRemembered) {
+  const std::string valid = type_choices_json({make_type_choice("Spot", 20, kExtended)});
+  const std::string broken[] = {
+      "{\"version\": 1, \"choices\": [",    // cut short
+      "[]",                                 // no object
+      "{\"version\": 2, \"choices\": []}",  // a format this build does not know
+      "{\"version\": 1, \"choices\": [{\"type_name\": \"Spot\"}]}",  // a choice without its type
+      "{\"version\": 1, \"choices\": [{\"type_name\": \"Spot\", \"channel_count\": \"20\", "
+      "\"LongName\": \"\", \"Mode\": \"\", \"Manufacturer\": \"\", \"DMXFootprint\": \"\", "
+      "\"No\": 1}]}",
+  };
+  for (const std::string& bytes : broken) {
+    SCOPED_TRACE(bytes);
+    TempDir dir;
+    const fs::path file = dir.file(kTypeChoicesFileName);
+    std::ofstream(file, std::ios::binary) << bytes;
+    const LoadedTypeChoices loaded = load_type_choices(file);
+    EXPECT_TRUE(loaded.choices.empty());
+    EXPECT_THAT(
+        loaded.notice,
+        ::testing::StartsWith("記憶した対応のファイルが壊れていたため、記憶を使わずに進めます。"
+                              "元のファイルは "));
+    EXPECT_FALSE(fs::exists(file));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir.path())) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(kept[0].filename().string(), ::testing::StartsWith("type_choices.json.broken-"));
+    EXPECT_EQ(read_bytes(kept[0]), bytes);  // nothing the user had is lost
+    // The next answer starts a fresh file.
+    EXPECT_EQ(remember_type_choice(file, make_type_choice("Spot", 20, kExtended)), "");
+    EXPECT_EQ(read_bytes(file), valid);
+  }
+}
+
+struct ToolOutcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ToolOutcome run_match(const std::vector<std::string>& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = 0;
+  try {
+    status = cli::commands().at("match").run(args, in, out, err);
+  } catch (const std::exception& e) {  // what main does with a file that cannot be read
+    err << e.what();
+    status = 1;
+  }
+  return {status, out.str(), err.str()};
+}
+
+TEST(TypeChoices, ToolAnswersTheQuestionsTheFileAnswers) {
+  TempDir dir;
+  const std::string listing = dir.file("types.txt");
+  std::ofstream(listing, std::ios::binary)
+      << "FixtureType 3  3  Zeta Spot  ZS  Acme  AC  16  1  Standard\r\n"
+         "FixtureType 4  4  Zeta Spot  ZS  Acme  AC  24  1  Extended\r\n"
+         "FixtureType 5  5  Zeta Wash  ZW  Acme  AC  12  1  Basic\r\n";
+  const std::string choices = dir.file(kTypeChoicesFileName);
+  remember_type_choice(choices, make_type_choice("Spot", 20, kExtended));
+  // Remembered and asked; remembered for another count; matched by itself (memory not used).
+  const std::string input =
+      "{\"type_name\": \"Spot\", \"channel_counts\": [20, 20]}\n"
+      "{\"type_name\": \"Spot\", \"channel_counts\": [18]}\n"
+      "{\"type_name\": \"Zeta Wash\", \"channel_counts\": [12]}\n";
+
+  const ToolOutcome with = run_match({"--listing", listing, "--choices", choices}, input);
+  ASSERT_EQ(with.status, 0) << with.err;
+  std::vector<std::string> lines;
+  std::istringstream split(with.out);
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], R"({"outcome":"remembered","No":4})");
+  EXPECT_THAT(lines[1], ::testing::StartsWith(R"({"outcome":"question")"));
+  EXPECT_EQ(lines[2], R"({"outcome":"exact","No":5})");
+
+  const ToolOutcome without = run_match({"--listing", listing}, input);
+  EXPECT_THAT(without.out, ::testing::StartsWith(R"({"outcome":"question")"));
+
+  // A broken file is an error here: the tool never moves the user's files.
+  const std::string broken = dir.file("broken.json");
+  std::ofstream(broken, std::ios::binary) << "{";
+  const ToolOutcome failed = run_match({"--listing", listing, "--choices", broken}, input);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.err, ::testing::HasSubstr("broken.json"));
+  EXPECT_EQ(failed.out, "");
+  EXPECT_TRUE(fs::exists(broken));
+}
+
+}  // namespace
+}  // namespace plexaro::runs
