@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kConfigName = "config.json";
+// A settings file holds five short values; anything near this size is not ours.
+constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 
 std::optional<std::string> as_text(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -76,7 +78,29 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
   LoadedConfig loaded;
   const fs::path file = config_file(user_folder);
   std::error_code ec;
-  if (!fs::exists(file, ec)) return loaded;
+  // symlink_status first: a dangling link is still something at the path to set aside.
+  if (!fs::exists(fs::symlink_status(file, ec))) return loaded;
+
+  const auto give_up = [&](const std::string& why) {
+    std::string failure;
+    loaded.set_aside = set_aside(file, failure);
+    if (loaded.set_aside) {
+      loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します。元のファイルは " +
+                      path_text(*loaded.set_aside) + " として残しました。";
+    } else {
+      loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します (" + path_text(file) +
+                      " を退避できませんでした: " + failure + ")。";
+    }
+    return loaded;
+  };
+
+  // Opening anything but a regular file can block (a FIFO) or never end (a device), so the
+  // kind and the size are settled before the file is opened, and the read itself stops at the
+  // cap in case the file changed in between.
+  const fs::file_status status = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(status)) return give_up("が通常のファイルではない");
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > kMaxConfigBytes) return give_up("が大きすぎる");
 
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -84,22 +108,19 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
         "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
     return loaded;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-
-  nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    std::string failure;
-    loaded.set_aside = set_aside(file, failure);
-    if (loaded.set_aside) {
-      loaded.notice = "設定ファイルが壊れていたため、既定の設定で起動します。元のファイルは " +
-                      path_text(*loaded.set_aside) + " として残しました。";
-    } else {
-      loaded.notice = "設定ファイルが壊れていたため、既定の設定で起動します (" + path_text(file) +
-                      " を退避できませんでした: " + failure + ")。";
-    }
+  std::string bytes(kMaxConfigBytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) {
+    loaded.notice =
+        "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
     return loaded;
   }
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  in.close();
+  if (bytes.size() > kMaxConfigBytes) return give_up("が大きすぎる");
+
+  nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return give_up("が壊れていた");
 
   loaded.values.host = member_text(parsed, "host");
   loaded.values.port_text = member_text(parsed, "port");

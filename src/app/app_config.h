@@ -44,9 +44,10 @@ std::filesystem::path user_folder_for(const std::optional<std::filesystem::path>
                                       const std::filesystem::path& home);
 std::filesystem::path config_file(const std::filesystem::path& user_folder);
 
-// Reads config.json from the folder; no file gives an empty StoredConfig. A file that is not
-// valid JSON or holds no object is renamed to config.json.broken-YYYYMMDD-HHMMSS and the
-// defaults are used.
+// Reads config.json from the folder; no file gives an empty StoredConfig. Only a regular file
+// (a link to one counts) of at most 1 MiB is read. Anything else at the path, and a file that
+// is not valid JSON or holds no object, is renamed to config.json.broken-YYYYMMDD-HHMMSS and
+// the defaults are used. Never throws and never blocks on what it finds there.
 LoadedConfig load_app_config(const std::filesystem::path& user_folder);
 
 // The exact bytes of config.json: host, port, username, importexport_dir in that order,

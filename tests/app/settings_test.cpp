@@ -1,6 +1,10 @@
 // Settings: config.json as read and written, the password rule and the port rule of a save.
 #include <QLineEdit>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -127,6 +131,72 @@ TEST_F(SettingsTest, BrokenConfigIsSetAsideAndNamedInTheLog) {
     EXPECT_THAT(log, HasSubstr("既定の設定で起動します"));
     EXPECT_THAT(log, HasSubstr(kept[0].filename().string()));
   }
+}
+
+// Whatever stands at the settings path, the window opens with the defaults: only a regular file
+// of at most the size cap is read, anything else is set aside under the broken-file name.
+TEST_F(SettingsTest, UnusableSettingsPathIsSetAsideAndTheWindowOpens) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type kept_as;
+  };
+  const auto oversized = [](const fs::path& p) {
+    // Valid JSON, padded past the cap: its size alone rules it out.
+    write_file(p, R"({"host": "10.9.9.9"})" + std::string(2 * 1024 * 1024, ' '));
+  };
+  std::vector<Case> cases = {
+      {"folder", [](const fs::path& p) { fs::create_directories(p / "inner"); },
+       fs::file_type::directory},
+      {"2 MiB file", oversized, fs::file_type::regular},
+  };
+#ifndef _WIN32
+  cases.push_back({"FIFO",
+                   [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                   fs::file_type::fifo});
+  cases.push_back({"link to /dev/zero",
+                   [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                   fs::file_type::symlink});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempAppData fresh;
+    fs::create_directories(fresh.user_folder());
+    c.make(fresh.config());
+    MA2GuiApp local(0.02, std::make_unique<InMemoryCredentialStore>());
+    EXPECT_EQ(local.host_var->text(), "");
+    EXPECT_EQ(local.port_var->text(), "30000");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh.config())));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(fresh.user_folder()))
+      kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(kept[0].filename().string(), ::testing::StartsWith("config.json.broken-"));
+    EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.kept_as);
+    local._poll_log_queue();
+    const std::string log = local.log_text->toPlainText().toStdString();
+    EXPECT_THAT(log, HasSubstr("既定の設定で起動します"));
+    EXPECT_THAT(log, HasSubstr(kept[0].filename().string()));
+    // The next save writes a fresh file in its place.
+    local.message_box_hook = [](MessageBoxKind, const QString&, const QString&) {};
+    local._save_config();
+    EXPECT_TRUE(fs::is_regular_file(fresh.config()));
+  }
+}
+
+TEST_F(SettingsTest, FileOfExactlyTheCapAndALinkToAFileAreRead) {
+  const std::string head = R"({"host": "10.9.9.9"})";
+  given_config(head + std::string(1024 * 1024 - head.size(), ' '));
+  start();
+  EXPECT_EQ(app->host_var->text(), "10.9.9.9");
+#ifndef _WIN32
+  TempAppData fresh;
+  fs::create_directories(fresh.user_folder());
+  write_file(fresh.dir() / "elsewhere.json", R"({"host": "10.8.8.8"})");
+  fs::create_symlink(fresh.dir() / "elsewhere.json", fresh.config());
+  MA2GuiApp local(0.02, std::make_unique<InMemoryCredentialStore>());
+  EXPECT_EQ(local.host_var->text(), "10.8.8.8");
+#endif
 }
 
 TEST_F(SettingsTest, PortRule) {
