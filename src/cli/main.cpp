@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "text/text.h"
 
 namespace plexaro::cli {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   try {
     return found->second.run(rest, std::cin, std::cout, std::cerr);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << plexaro::text::escape_control_characters(e.what(), true) << "\n";
     return 1;
   }
 }

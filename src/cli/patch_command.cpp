@@ -14,6 +14,7 @@
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
 #include "patch/patch.h"
+#include "text/text.h"
 
 namespace plexaro::cli {
 namespace {
@@ -43,7 +44,7 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
   try {
     xml = patch::build_xml(records, matches);
   } catch (const patch::PatchBuildError& error) {
-    err << error.what() << '\n';
+    err << text::escape_control_characters(error.what(), true) << '\n';
     return 1;
   }
 #ifdef _WIN32

@@ -172,6 +172,8 @@ void append_json_line(std::string& out, const al::AddressRecord& r) {
   out += "}\n";
 }
 
+// Summary and resolve lines are for a person at a terminal: a type name from the workbook is
+// shown with its control characters escaped. The JSON lines escape them by themselves.
 void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& out) {
   std::vector<std::pair<std::string, std::size_t>> counts;
   std::map<std::string, std::size_t> index;
@@ -182,7 +184,9 @@ void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& 
   }
   out << "合計 " << records.size() << " 件のFixtureを読み取りました。\n";
   out << "==== 機材種類ごとの台数 ====\n";
-  for (const auto& [type, count] : counts) out << type << ": " << count << "台\n";
+  for (const auto& [type, count] : counts) {
+    out << text::escape_control_characters(type) << ": " << count << "台\n";
+  }
 }
 
 int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& out,
@@ -199,12 +203,12 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
                                              options->mapping);
     }
   } catch (const std::exception& e) {
-    err << e.what() << "\n";
+    err << text::escape_control_characters(e.what(), true) << "\n";
     return 1;
   }
   if (options->resolve) {
     records = al::resolve_fixture_ids(std::move(records), [&](const std::string& line) {
-                err << line << "\n";
+                err << text::escape_control_characters(line, true) << "\n";
               }).first;
   }
   if (options->summary) {

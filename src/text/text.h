@@ -15,6 +15,9 @@ namespace plexaro::text {
 std::u32string to_u32(std::string_view utf8);
 std::string to_utf8(std::u32string_view text);
 std::string to_utf8(char32_t c);
+// The bytes as well-formed UTF-8: each invalid sequence replaced by U+FFFD as to_u32 would,
+// without widening the text to code points first.
+std::string valid_utf8(std::string_view bytes);
 
 // White space: general category Zs, or bidi class WS, B or S.
 bool is_white_space(char32_t c);
@@ -41,6 +44,12 @@ std::optional<std::int64_t> parse_whole_number(std::string_view utf8);
 
 // One text item as a list text writes it, quotes included: 'Spot', "it's", '\t'.
 std::string quote_text(std::string_view utf8);
+// The text for a terminal: every control character (C0, DEL and C1) and every byte of an
+// invalid UTF-8 sequence written as backslash x and two lowercase hex digits, so that text
+// from a workbook or a console cannot move the cursor, clear the screen or retitle the window.
+// Everything else, backslashes included, stays as it is. With keep_line_feeds, a message of
+// several lines keeps its line feeds (and only those).
+std::string escape_control_characters(std::string_view utf8, bool keep_line_feeds = false);
 // "[1, 2, 3]" and "['Spot', 'Wash']".
 std::string list_text(const std::vector<std::int64_t>& numbers);
 std::string list_text(const std::vector<std::string>& texts);

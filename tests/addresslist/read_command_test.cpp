@@ -112,6 +112,37 @@ TEST_F(ReadCommand, SummaryResolveAndErrors) {
   EXPECT_EQ(run({"--layout", "tamsa"}).status, 2);
 }
 
+// Type names that would retitle (ESC ] 0;... BEL) or clear (ESC [ 2 J) the terminal reach the
+// summary and the resolve lines escaped; the JSON lines stay as the JSON library writes them.
+TEST_F(ReadCommand, HumanLinesShowControlCharactersEscaped) {
+  WorkbookBuilder book(dir_.file("hostile.xlsx"));
+  lxw_worksheet* ws = book.sheet("T");
+  book.row(ws, 0, {"Name", "ID", "U", "A"});
+  book.row(ws, 1, {"\x1b]0;owned\x07Spot (16ch) 1", 1, 1, 1});
+  book.row(ws, 2, {"\x1b[2JWash", 1, 1, 17});
+  const std::string path = book.save();
+  const std::vector<std::string> simple = {"--layout", "simple", "--header-row", "0", "--name",
+                                           "Name",     "--id",   "ID",           "--universe",
+                                           "U",        "--address", "A"};
+  auto args = simple;
+  args.insert(args.end(), {"--summary", "--resolve", path});
+  const Outcome summary = run(args);
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(summary.out,
+            "合計 2 件のFixtureを読み取りました。\n==== 機材種類ごとの台数 ====\n"
+            "\\x1b]0;owned\\x07Spot: 1台\n\\x1b[2JWash: 1台\n");
+  EXPECT_NE(summary.err.find("\n  \\x1b]0;owned\\x07Spot: 1-1 -> 1-1\n  \\x1b[2JWash: 1-1 -> "),
+            std::string::npos)
+      << summary.err;
+  EXPECT_EQ(summary.err.find('\x1b'), std::string::npos);
+
+  args = simple;
+  args.push_back(path);
+  const Outcome json = run(args);
+  ASSERT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"type_name\":\"\\u001b[2JWash\""), std::string::npos) << json.out;
+}
+
 TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
   // Texts that need escapes or hold more than ASCII, beside plain ones: each line must be the
   // library's own dump of the record.
