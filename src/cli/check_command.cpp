@@ -39,6 +39,8 @@ const char* kind_name(patch::FindingKind kind) {
       return "overlaps_cut";
     case patch::FindingKind::UniverseBelowOne:
       return "universe_below_one";
+    case patch::FindingKind::UniverseAbove256:
+      return "universe_above_256";
     case patch::FindingKind::AddressOutOfRange:
       return "address_out_of_range";
     case patch::FindingKind::SpanPast512:

@@ -89,6 +89,10 @@ void range_checks(const PreflightReport& report, std::vector<Finding>& out) {
                               "0始まりの番号のままではありませんか)。"
                             : "ユニバース " + std::to_string(s.universe) + " は1未満です。";
       out.push_back(single(FindingKind::UniverseBelowOne, i, describe_fixture(s) + ": " + why));
+    } else if (s.universe > kMaxUniverse) {
+      out.push_back(single(FindingKind::UniverseAbove256, i,
+                           describe_fixture(s) + ": ユニバース " + std::to_string(s.universe) +
+                               " はMA2の最大ユニバース256を超えています。"));
     }
     if (s.address < 1 || s.address > kUniverseChannels) {
       out.push_back(single(FindingKind::AddressOutOfRange, i,
@@ -312,6 +316,7 @@ int kind_rank(FindingKind kind) {
     case FindingKind::OverlapsCut:
       return 1;
     case FindingKind::UniverseBelowOne:
+    case FindingKind::UniverseAbove256:
       return 2;
     case FindingKind::AddressOutOfRange:
       return 3;

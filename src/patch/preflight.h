@@ -16,12 +16,15 @@
 namespace plexaro::patch {
 
 inline constexpr std::int64_t kUniverseChannels = 512;
+// The console's largest universe number.
+inline constexpr std::int64_t kMaxUniverse = 256;
 
 enum class Severity { Error, Warning };
 
 enum class FindingKind {
   Overlap,            // two fixtures share channels (error)
   UniverseBelowOne,   // universe 0 or negative (error)
+  UniverseAbove256,   // universe past the console's largest (error)
   AddressOutOfRange,  // start address outside 1..512 (error)
   SpanPast512,        // the footprint runs past channel 512 (error)
   DuplicateId,        // one fixture ID carried by several fixtures (warning)

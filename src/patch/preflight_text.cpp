@@ -58,6 +58,8 @@ std::string kind_label(FindingKind kind) {
       return "チャンネル重複(省略)";
     case FindingKind::UniverseBelowOne:
       return "ユニバース1未満";
+    case FindingKind::UniverseAbove256:
+      return "ユニバース256超え";
     case FindingKind::AddressOutOfRange:
       return "アドレス範囲外";
     case FindingKind::SpanPast512:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "patch/patch.h"
@@ -229,6 +231,54 @@ TEST(BuildXml, UnmatchedTypeFailsNamingIt) {
     FAIL() << "no error";
   } catch (const PatchBuildError& error) {
     EXPECT_THAT(error.what(), HasSubstr("'Wash'"));
+  }
+}
+
+// The address is (universe - 1) * 512 + address, exact wherever the file's 32-bit integer
+// holds it; anything else fails the build naming the fixture, instead of wrapping.
+TEST(BuildXml, AbsoluteAddressIsExactOrTheBuildFails) {
+  constexpr std::int64_t kBig = std::int64_t{1} << 62;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t universe;
+    std::int64_t address;
+    std::optional<std::string> written;  // nullopt: the build fails
+  };
+  const Case cases[] = {
+      {0, 1, "-511"},
+      {1, 512, "512"},
+      {4194304, 511, "2147483647"},   // the largest value the file holds
+      {4194304, 512, std::nullopt},   // one past it
+      {-4194303, 0, "-2147483648"},   // the smallest
+      {-4194303, -1, std::nullopt},
+      {kBig, 1, std::nullopt},        // used to wrap to -511
+      {kMax, 1, std::nullopt},
+      {kMin, 1, std::nullopt},
+      {kMin, kMax, std::nullopt},
+      {kMax, kMin, std::nullopt},
+      // Huge parts that cancel out: still exact.
+      {8, -512 * 6, "512"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.universe) + "/" + std::to_string(c.address));
+    const std::vector<AddressRecord> records = {record("Spot 1", "Spot", 1),
+                                                record("Spot <7>", "Spot", 7, c.universe, c.address)};
+    const TypeMatches matches = {{"Spot", entry(3, "Zeta Spot", "Standard", "1")}};
+    if (c.written) {
+      const Parsed parsed = parse(build_xml(records, matches));
+      ASSERT_EQ(parsed.layers.size(), 1u);
+      ASSERT_EQ(parsed.layers[0].fixtures.size(), 2u);
+      EXPECT_EQ(parsed.layers[0].fixtures[1].address, *c.written);
+    } else {
+      try {
+        build_xml(records, matches);
+        FAIL() << "no error";
+      } catch (const PatchBuildError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("'Spot <7>' (Fixture ID 7"));
+        EXPECT_THAT(error.what(), HasSubstr("ユニバース " + std::to_string(c.universe)));
+      }
+    }
   }
 }
 

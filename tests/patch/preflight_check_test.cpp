@@ -129,6 +129,13 @@ TEST(PreflightRange, UniverseAddressAndTheEndOfTheUniverse) {
   const RangeCase cases[] = {
       {"universe 0", fixture("A", 1, 7, 0, 1), {FindingKind::UniverseBelowOne}, "0.001"},
       {"universe -1", fixture("A", 1, 7, -1, 1), {FindingKind::UniverseBelowOne}, "ユニバース -1"},
+      {"universe 256", fixture("A", 1, 7, 256, 1), {}, nullptr},
+      {"universe 257", fixture("A", 1, 7, 257, 1), {FindingKind::UniverseAbove256}, "ユニバース 257 "},
+      // Far past anything the patch file's integer can hold.
+      {"universe 2^62",
+       fixture("A", 1, 7, std::int64_t{1} << 62, 1),
+       {FindingKind::UniverseAbove256},
+       "ユニバース 4611686018427387904 "},
       {"address 0", fixture("A", 1, 7, 1, 0), {FindingKind::AddressOutOfRange}, "開始アドレス 0 "},
       {"address 513", fixture("A", 1, 7, 1, 513), {FindingKind::AddressOutOfRange}, "1.513"},
       {"last channel 512", fixture("A", 16, 7, 1, 497), {}, nullptr},
