@@ -25,6 +25,45 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& path) {
   return path.parent_path() / name;
 }
 
+// True for a name that temp_path_beside gave for this target: the target's name, ".tmp-" and
+// three numbers joined by "-". Nothing else is ever taken for one of ours.
+bool is_temp_name_of(const std::u8string& name, const std::u8string& target) {
+  const std::u8string prefix = target + u8".tmp-";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  int numbers = 0;
+  bool in_number = false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char8_t c = name[i];
+    if (c >= u8'0' && c <= u8'9') {
+      if (!in_number) ++numbers;
+      in_number = true;
+    } else if (c == u8'-' && in_number) {
+      in_number = false;
+    } else {
+      return false;
+    }
+  }
+  return in_number && numbers == 3;
+}
+
+// A write that was killed leaves its temporary file behind, and every later write would add
+// one more. Each write clears those of its own target first (before it needs the space). A
+// write of the same file going on in another process at the same moment loses its temporary
+// file and fails without touching the target; two such writes race for the target anyway.
+void remove_stale_temp_files(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::u8string target = path.filename().u8string();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code kind_ec;
+    if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
+    if (!is_temp_name_of(it->path().filename().u8string(), target)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
   std::string reason = err != 0 ? std::generic_category().message(err) : "I/O error";
   throw std::runtime_error(what + ": " + detail::path_text(path) + ": " + reason);
@@ -33,6 +72,7 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& path) {
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  remove_stale_temp_files(path);
   const std::filesystem::path temp = temp_path_beside(path);
   {
     errno = 0;

@@ -79,6 +79,33 @@ TEST(WriteFileAtomically, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries_in(target.parent_path()), 1u);
 }
 
+// What killed writes left beside the file goes at the next write; files that only look alike
+// stay.
+TEST(WriteFileAtomically, NextWriteRemovesStaleTemporaryFilesOfItsOwnName) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.file("importexport");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path target = folder / "generated_patch.xml";
+  const std::vector<std::string> stale = {"generated_patch.xml.tmp-81234567890-4242-0",
+                                          "generated_patch.xml.tmp-1-2-3"};
+  const std::vector<std::string> kept = {
+      "generated_patch.xml.tmp-notes",     "generated_patch.xml.tmp-1-2",
+      "generated_patch.xml.tmp-1-2-3-4",   "generated_patch.xml.tmp-1--3",
+      "other.xml.tmp-1-2-3",               "generated_patch.xml.bak",
+      "xgenerated_patch.xml.tmp-1-2-3",    "generated_patch.xml.tmp-1-2-3.keep"};
+  for (const auto& name : stale) std::ofstream(folder / name) << "half a patch";
+  for (const auto& name : kept) std::ofstream(folder / name) << "someone else's";
+  // A folder of that name is not a file this program wrote.
+  std::filesystem::create_directories(folder / "generated_patch.xml.tmp-7-8-9");
+
+  write_file_atomically(target, "new\n");
+  EXPECT_EQ(read_file(target), "new\n");
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept) EXPECT_EQ(read_file(folder / name), "someone else's") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "generated_patch.xml.tmp-7-8-9"));
+  EXPECT_EQ(entries_in(folder), 1 + kept.size() + 1);
+}
+
 TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
   TempDir dir;
   // A folder standing where the file should go cannot be replaced by a file.
