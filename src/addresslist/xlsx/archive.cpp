@@ -13,6 +13,9 @@ namespace {
 
 constexpr unsigned char kOle2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+constexpr const char* kEncryptedWorkbookMessage =
+    "パスワードで保護されたブックは読めません。Excelで保護を外して保存し直してください。";
+
 [[noreturn]] void not_xlsx(const std::string& path) {
   throw WorkbookError("Excelファイルを開けません: " + path + " (xlsx形式ではありません)");
 }
@@ -52,7 +55,9 @@ Archive Archive::open(const std::string& path) {
   }
   if (got == static_cast<zip_int64_t>(sizeof head) &&
       std::memcmp(head, kOle2Signature, sizeof head) == 0) {
+    const bool encrypted = holds_encrypted_package(source);
     zip_source_free(source);
+    if (encrypted) throw WorkbookError(kEncryptedWorkbookMessage);
     throw WorkbookError(
         "旧形式の.xlsファイルには対応していません。xlsx形式で保存し直してください: " + path);
   }

@@ -31,6 +31,9 @@ inline constexpr std::uint64_t kMaxRatio = 200;
 // The one platform-specific step: a libzip source over the file at a UTF-8 path.
 zip_source* open_file_source(const std::string& utf8_path, zip_error* error);
 bool file_exists(const std::string& utf8_path);
+// True for an OLE compound file (source not yet opened) whose directory holds the stream in
+// which Excel keeps a password-protected workbook.
+bool holds_encrypted_package(zip_source* source);
 
 class PartStream;
 
