@@ -1,7 +1,7 @@
 // build_xml over records and matches made from the bytes. The text must be well-formed XML that
 // expat reads back to the same layers, fixture names, IDs, types, addresses and channel counts;
-// a record of an unmatched type, or a footprint too large for any file, must fail with
-// PatchBuildError and nothing else.
+// a record of an unmatched type, a footprint too large for any file, or an address that the
+// file's 32-bit integer cannot hold, must fail with PatchBuildError and nothing else.
 #include <expat.h>
 
 #include <cstddef>
@@ -16,6 +16,8 @@
 #include "text/text.h"
 
 namespace {
+
+__extension__ typedef __int128 Wide;  // exact for every 64-bit universe and address
 
 using plexaro::addresslist::AddressRecord;
 using plexaro::console::FixtureTypeEntry;
@@ -136,9 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records.push_back(std::move(record));
   }
 
+  // The absolute address in exact arithmetic, for comparing with what the build writes.
+  const auto exact_address = [](const AddressRecord& r) {
+    return (static_cast<Wide>(r.universe) - 1) * 512 + static_cast<Wide>(r.address);
+  };
+  const auto fits = [](Wide v) { return v >= INT32_MIN && v <= INT32_MAX; };
   bool unmatched = false;
   bool huge = false;
+  bool unfit = false;
   for (const auto& record : records) {
+    if (!fits(exact_address(record))) unfit = true;
     const auto match = matches.find(record.type_name);
     if (match == matches.end()) {
       unmatched = true;
@@ -152,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     xml = plexaro::patch::build_xml(records, matches);
   } catch (const plexaro::patch::PatchBuildError&) {
-    PLEXARO_FUZZ_CHECK(unmatched || huge, "refused a buildable patch");
+    PLEXARO_FUZZ_CHECK(unmatched || huge || unfit, "refused a buildable patch");
     return 0;
   }
-  PLEXARO_FUZZ_CHECK(!unmatched && !huge, "built a patch that should have been refused");
+  PLEXARO_FUZZ_CHECK(!unmatched && !huge && !unfit, "built a patch that should have been refused");
 
   Seen seen;
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
@@ -200,9 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text::trim(std::to_string(entry.No) + " " + entry.LongName + " " + entry.Mode);
     PLEXARO_FUZZ_CHECK(fixture.type_name == normalized_attribute(full_type),
                        shown(full_type) + " read back as " + shown(fixture.type_name));
-    const auto address =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(record.universe) - 1) * 512 +
-                                  static_cast<std::uint64_t>(record.address));
+    const auto address = static_cast<std::int64_t>(exact_address(record));
     PLEXARO_FUZZ_CHECK(fixture.address == std::to_string(address), fixture.address);
     const std::int64_t channels = text::parse_whole_number(entry.DMXFootprint).value_or(1);
     PLEXARO_FUZZ_CHECK(fixture.channels == static_cast<std::size_t>(channels > 0 ? channels : 0),
