@@ -79,7 +79,7 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
                              std::function<void(std::optional<std::size_t>)> on_done) {
   QDialog* dialog = secondary_window(parent, "choice_dialog", QStringLiteral("Fixture Type選択"),
                                      Qt::WindowStaysOnTopHint);
-  auto* label = new QLabel(question);
+  auto* label = new QLabel(shown(question));
   label->setObjectName("question_label");
   label->setFont(sized_font(10, true));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -94,9 +94,14 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
   auto* list = new QListWidget;
   list->setObjectName("choice_list");
   list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // At most twelve rows show; the bar tells that more follow.
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->addItems(options);
+  for (const QString& option : options) {
+    auto* item = new QListWidgetItem(shown(option), list);
+    // The row is cut at the list's width; the tooltip shows the rest.
+    item->setToolTip(item->text());
+  }
   list->clearSelection();
   const int rows = std::min<int>(static_cast<int>(options.size()), kChoiceRowsAtMost);
   // One height for every row, the tallest of them, so the rows shown are never cut off.
@@ -127,7 +132,7 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
 
 QDialog* build_warning_window(QWidget* parent, const QString& title, const QString& message) {
   QDialog* dialog = secondary_window(parent, "warning_window", title);
-  auto* label = new QLabel(message);
+  auto* label = new QLabel(shown(message));
   label->setObjectName("warning_label");
   label->setTextFormat(Qt::PlainText);
   label->setFont(sized_font(10, true));

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <utility>
 
+#include "app/display_text.h"
 #include "text/text.h"
 
 namespace plexaro::app {
@@ -28,7 +29,8 @@ TextRedirector::TextRedirector(std::shared_ptr<LogQueue> queue) : queue_(std::mo
 
 void TextRedirector::write(std::string_view message) {
   if (text::is_blank(message)) return;
-  queue_->push(std::string(message));
+  // Cut here, on the writer's thread: the queue and the view never hold more than is shown.
+  queue_->push(cut_log_message(message));
 }
 
 LineToSinkBuffer::int_type LineToSinkBuffer::overflow(int_type ch) {

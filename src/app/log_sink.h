@@ -26,7 +26,8 @@ class LogQueue {
   std::vector<std::string> messages_;
 };
 
-// The sink: a blank message (white space only) is dropped, any other is queued whole.
+// The sink: a blank message (white space only) is dropped, any other is queued as the log
+// shows it (cut_log_message).
 class TextRedirector {
  public:
   explicit TextRedirector(std::shared_ptr<LogQueue> queue);

@@ -33,6 +33,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTreeRows = 6;
+// The log must show at least ten lines at the initial 900 x 650 with every other frame whole;
+// the room comes from the spacing around and inside the frames, never from their texts.
+constexpr int kFrameGap = 1;
+constexpr int kGridRowSpacing = 1;
+constexpr int kFrameInnerBottom = 2;
 
 fs::path work_out_user_folder() {
   std::optional<fs::path> appdata;
@@ -40,9 +45,10 @@ fs::path work_out_user_folder() {
   return user_folder_for(appdata, to_path(QDir::homePath()));
 }
 
-QGroupBox* frame(const QString& name, const QString& title) {
+QGroupBox* frame(const QString& name, const QString& title, QStyle* style) {
   auto* box = new QGroupBox(title);
   box->setObjectName(name);
+  box->setStyle(style);
   return box;
 }
 
@@ -70,6 +76,8 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
                       ec.message());
 
   // 2.-3. The main window; this thread is the UI thread from here on.
+  frame_style_ = new TitleOnBorderStyle;
+  frame_style_->setParent(this);  // outlives root, whose frames use it
   root = std::make_unique<QWidget>();
   root->setObjectName("root");
   root->setWindowTitle(QStringLiteral("Plexaro - MA2 アドレス表 自動パッチツール"));
@@ -84,14 +92,14 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
                                 "Telnet を 'Login Enabled' にしてください"));
   reminder->setObjectName("reminder_label");
   set_text_colour(reminder, QColor("#a05a00"));
-  add_with_margins(outer, reminder, 10, 5, 10, 0);
+  add_with_margins(outer, reminder, 10, 3, 10, 0);
 
-  // 5. Status line.
+  // 5. The status line is made with the run buttons (_build_ui): beside them it tells what the
+  // runs they start are doing, and a line of its own would cost the log one of its lines.
   status_label = new QLabel;
   status_label->setObjectName("status_label");
   status_label->setFont(sized_font(10, true));
   set_text_colour(status_label, QColor("#0060c0"));
-  add_with_margins(outer, status_label, 10, 2, 10, 0);
 
   // 6. Settings and the password rule.
   LoadedConfig loaded = load_app_config(user_folder_);
@@ -160,15 +168,15 @@ QLineEdit* MA2GuiApp::_labeled_entry(QWidget* parent, QGridLayout* grid, const Q
 void MA2GuiApp::_build_ui() {
   auto* outer = static_cast<QVBoxLayout*>(root->layout());
   auto place_grid = [](QGridLayout* grid, int columns) {
-    grid->setContentsMargins(5, 3, 5, 3);
+    grid->setContentsMargins(5, 0, 5, kFrameInnerBottom);
     grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(kGridRowSpacing);
     // Columns keep their natural width; the spare room goes to an empty last column.
     grid->setColumnStretch(columns, 1);
   };
 
   // 1. Connection settings.
-  auto* conn_frame = frame("conn_frame", QStringLiteral("MA2onPC 接続設定"));
+  auto* conn_frame = frame("conn_frame", QStringLiteral("MA2onPC 接続設定"), frame_style_);
   auto* conn = new QGridLayout(conn_frame);
   place_grid(conn, 6);
   host_var = _labeled_entry(conn_frame, conn, QStringLiteral("IPアドレス"), 0, 0);
@@ -187,14 +195,15 @@ void MA2GuiApp::_build_ui() {
   auto* save = button("btn_save_config", QStringLiteral("設定を保存"));
   conn->addWidget(browse_dir, 2, 4);
   conn->addWidget(detect, 2, 5);
-  conn->addWidget(save, 3, 0, Qt::AlignLeft);
+  // Beside the password rather than on a row of its own: that row is worth a log line.
+  conn->addWidget(save, 1, 4, Qt::AlignLeft);
   connect(browse_dir, &QPushButton::clicked, this, &MA2GuiApp::_browse_importexport_dir);
   connect(detect, &QPushButton::clicked, this, &MA2GuiApp::_on_auto_detect_dir);
   connect(save, &QPushButton::clicked, this, &MA2GuiApp::_save_config);
-  add_with_margins(outer, conn_frame, 10, 5, 10, 5);
+  add_with_margins(outer, conn_frame, 10, kFrameGap, 10, kFrameGap);
 
   // 2. Workbook and layout.
-  auto* file_frame = frame("file_frame", QStringLiteral("アドレス表(Excel)"));
+  auto* file_frame = frame("file_frame", QStringLiteral("アドレス表(Excel)"), frame_style_);
   auto* file = new QGridLayout(file_frame);
   place_grid(file, 2);
   excel_path = new QLineEdit(file_frame);
@@ -218,7 +227,7 @@ void MA2GuiApp::_build_ui() {
   auto* button_row = new QWidget(file_frame);
   button_row->setObjectName("button_row");
   auto* row = new QHBoxLayout(button_row);
-  row->setContentsMargins(0, 5, 0, 5);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   btn_load_match = button("btn_load_match", QStringLiteral("読み込み・照合"));
   auto* arrow = new QLabel(QStringLiteral("→"));
@@ -227,15 +236,16 @@ void MA2GuiApp::_build_ui() {
   add_with_margins(row, btn_load_match, 5, 0, 2, 0);
   add_with_margins(row, arrow, 2, 0, 2, 0);
   add_with_margins(row, btn_import, 2, 0, 5, 0);
-  file->addWidget(button_row, 2, 0, 1, 2, Qt::AlignLeft);
+  add_with_margins(row, status_label, 10, 0, 5, 0, 1);
+  file->addWidget(button_row, 2, 0, 1, 3);
   connect(btn_load_match, &QPushButton::clicked, this, &MA2GuiApp::_on_load_and_match);
   connect(btn_import, &QPushButton::clicked, this, &MA2GuiApp::_on_import);
-  add_with_margins(outer, file_frame, 10, 5, 10, 5);
+  add_with_margins(outer, file_frame, 10, kFrameGap, 10, kFrameGap);
 
   // 3. Result table: one row per fixture type, always six rows high.
-  auto* result_frame = frame("result_frame", QStringLiteral("読み込み結果"));
+  auto* result_frame = frame("result_frame", QStringLiteral("読み込み結果"), frame_style_);
   auto* result = new QVBoxLayout(result_frame);
-  result->setContentsMargins(5, 5, 5, 5);
+  result->setContentsMargins(5, 0, 5, kFrameInnerBottom);
   tree = new QTreeWidget(result_frame);
   tree->setObjectName("tree");
   tree->setColumnCount(4);
@@ -244,7 +254,8 @@ void MA2GuiApp::_build_ui() {
   const int widths[] = {200, 80, 80, 430};
   for (int c = 0; c < 4; ++c) tree->setColumnWidth(c, widths[c]);
   tree->setRootIsDecorated(false);
-  tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Six rows show; the bar tells that more follow.
+  tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   {
     // The probe holds the tallest glyphs a row shows (the warning sign, Japanese text), so six
@@ -258,10 +269,10 @@ void MA2GuiApp::_build_ui() {
                          2 * tree->frameWidth());
   }
   result->addWidget(tree);
-  add_with_margins(outer, result_frame, 10, 5, 10, 5);
+  add_with_margins(outer, result_frame, 10, kFrameGap, 10, kFrameGap);
 
   // 4. Optional operations.
-  auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"));
+  auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"), frame_style_);
   auto* action = new QGridLayout(action_frame);
   place_grid(action, 3);
   btn_create_groups = button("btn_create_groups", QStringLiteral("Group自動作成"));
@@ -274,10 +285,10 @@ void MA2GuiApp::_build_ui() {
   action->addWidget(btn_clear_type_choices, 0, 2);
   connect(btn_clear_type_choices, &QPushButton::clicked, this,
           &MA2GuiApp::_on_clear_type_choices);
-  add_with_margins(outer, action_frame, 10, 5, 10, 5);
+  add_with_margins(outer, action_frame, 10, kFrameGap, 10, kFrameGap);
 
   // 5. Log: the only frame that grows with the window.
-  auto* log_frame = frame("log_frame", QStringLiteral("ログ"));
+  auto* log_frame = frame("log_frame", QStringLiteral("ログ"), frame_style_);
   auto* log = new QVBoxLayout(log_frame);
   log_text = new QPlainTextEdit(log_frame);
   log_text->setObjectName("log_text");
@@ -288,11 +299,12 @@ void MA2GuiApp::_build_ui() {
   log_text->setUndoRedoEnabled(false);
   // The log is the frame that gives way, so that the window fits 900 x 650 with every other
   // frame whole; it grows again with the window.
-  log->setContentsMargins(2, 2, 2, 2);
+  log->setContentsMargins(2, 0, 2, 2);
+  log_text->document()->setDocumentMargin(2);
   log_text->setMinimumHeight(2 * log_text->fontMetrics().lineSpacing() +
                              2 * log_text->frameWidth() + 8);
   log->addWidget(log_text);
-  add_with_margins(outer, log_frame, 10, 5, 10, 5, 1);
+  add_with_margins(outer, log_frame, 10, kFrameGap, 10, kFrameGap, 1);
 }
 
 void MA2GuiApp::print(const std::string& message) { redirector_->write(message); }

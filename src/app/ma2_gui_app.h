@@ -35,6 +35,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QStyle;
 class QTimer;
 class QTreeWidget;
 class QWidget;
@@ -154,6 +155,9 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   std::unique_ptr<TextRedirector> redirector_;
   std::unique_ptr<StdoutToLog> stdout_to_log_;
   QButtonGroup* format_group_ = nullptr;
+  QStyle* frame_style_ = nullptr;
+  // The type name of each row of tree, in row order (UI thread only).
+  std::vector<std::string> tree_keys_;
   QTimer* poll_timer_ = nullptr;
 };
 

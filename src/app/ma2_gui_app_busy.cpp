@@ -124,20 +124,15 @@ void MA2GuiApp::set_importexport_dir(const std::string& folder) {
 }
 
 void MA2GuiApp::show_warning(const std::string& title, const std::string& message) {
-  post([this, t = qs(title), m = qs(message)] { _show_warning_modal(t, m); });
+  // Shortened here, on the run's thread: the UI thread never holds a name of megabytes.
+  post([this, t = shown(title), m = shown(message)] { _show_warning_modal(t, m); });
 }
 
 std::vector<std::string> MA2GuiApp::tree_type_names() {
   require_run_thread("tree_type_names");
   auto result = std::make_shared<std::promise<std::vector<std::string>>>();
   std::future<std::vector<std::string>> future = result->get_future();
-  post([this, result] {
-    std::vector<std::string> keys;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-      keys.push_back(u8(tree->topLevelItem(i)->data(0, Qt::UserRole).toString()));
-    }
-    result->set_value(std::move(keys));
-  });
+  post([this, result] { result->set_value(tree_keys_); });
   return future.get();
 }
 
@@ -175,11 +170,13 @@ std::optional<std::size_t> MA2GuiApp::_ask_choice(const std::string& title,
   require_run_thread("_ask_choice");
   auto result = std::make_shared<std::promise<std::optional<std::size_t>>>();
   auto future = result->get_future();
-  QStringList shown;
-  for (const auto& option : options) shown.push_back(qs(option));
-  post([this, result, question = qs(title), shown] {
+  // The dialog shows shortened texts; the answer is a position, so the run keeps the full ones.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(options.size()));
+  for (const auto& option : options) texts.push_back(shown(option));
+  post([this, result, question = shown(title), texts] {
     QDialog* dialog = build_choice_dialog(
-        root.get(), question, shown,
+        root.get(), question, texts,
         [result](std::optional<std::size_t> choice) { result->set_value(choice); });
     _center_window(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);

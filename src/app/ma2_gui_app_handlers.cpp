@@ -143,26 +143,32 @@ void MA2GuiApp::_browse_importexport_dir() {
 void MA2GuiApp::_refresh_tree_counts() {
   const QColor warning_colour("#c00000");
   tree->clear();
+  tree_keys_.clear();
   auto [records, warnings] = working_.records_and_warnings();
-  for (const runs::TreeRow& row : runs::tree_rows(records, warnings)) {
+  for (runs::TreeRow& row : runs::tree_rows(records, warnings)) {
     auto* item = new QTreeWidgetItem(
-        tree, QStringList{qs(row.label), qs(row.ch), qs(row.count), qs(row.match)});
-    item->setData(0, Qt::UserRole, qs(row.key));
+        tree, QStringList{shown(row.label), qs(row.ch), qs(row.count), shown(row.match)});
+    item->setToolTip(0, item->text(0));
+    item->setToolTip(3, item->text(3));
     item->setTextAlignment(1, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignCenter);
     if (row.warning) {
       for (int c = 0; c < 4; ++c) item->setForeground(c, warning_colour);
     }
+    // The key stays whole, beside the shown text: the match step finds the row by the full
+    // type name.
+    tree_keys_.push_back(std::move(row.key));
   }
 }
 
 void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::string& match_text) {
-  const QString key = qs(type_name);
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = tree->topLevelItem(i);
-    if (item->data(0, Qt::UserRole).toString() != key) continue;
-    item->setText(3,
-                  qs(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
+  for (std::size_t i = 0; i < tree_keys_.size(); ++i) {
+    if (tree_keys_[i] != type_name) continue;
+    QTreeWidgetItem* item = tree->topLevelItem(static_cast<int>(i));
+    // The column is narrower than most match texts: the tooltip shows the whole text.
+    item->setText(3, shown(runs::match_text_with_warning(match_text, type_name,
+                                                         working_.id_warnings())));
+    item->setToolTip(3, item->text(3));
     return;
   }
 }

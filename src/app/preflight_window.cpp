@@ -23,11 +23,12 @@
 #include <thread>
 #include <utility>
 
+#include "app/ui_helpers.h"
+
 namespace plexaro::app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 bool write_bytes(const QString& path, const char* data, qint64 size, QString* error) {
   QFile file(path);
@@ -213,11 +214,12 @@ void PreflightWindow::fill_table() {
   for (int row = 0; row < table_->rowCount(); ++row) {
     const patch::Finding& f = report_->findings[static_cast<std::size_t>(row)];
     const QString cells[] = {qs(patch::severity_label(f.severity)), qs(patch::kind_label(f.kind)),
-                             qs(patch::finding_fixtures_text(*report_, f)),
-                             qs(patch::finding_addresses_text(*report_, f))};
+                             shown(patch::finding_fixtures_text(*report_, f)),
+                             shown(patch::finding_addresses_text(*report_, f))};
+    const QString message = shown(f.message);
     for (int col = 0; col < 4; ++col) {
       auto* item = new QTableWidgetItem(cells[col]);
-      item->setToolTip(qs(f.message));
+      item->setToolTip(message);
       if (col == 0) {
         item->setForeground(f.severity == patch::Severity::Error ? error_colour : warning_colour);
       }
@@ -233,7 +235,7 @@ void PreflightWindow::fill_table() {
 void PreflightWindow::select_finding(int row) {
   if (!report_ || row < 0 || row >= static_cast<int>(report_->findings.size())) return;
   const patch::Finding& finding = report_->findings[static_cast<std::size_t>(row)];
-  detail_->setText(qs(finding.message));
+  detail_->setText(shown(finding.message));
   patch::Highlight next(finding.fixtures.begin(), finding.fixtures.end());
   std::set<std::size_t> blocks = patch::blocks_of(*report_, layout_, highlight_);
   for (std::size_t block : patch::blocks_of(*report_, layout_, next)) blocks.insert(block);

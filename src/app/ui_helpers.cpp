@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,7 +39,9 @@ void add_with_margins(QBoxLayout* box, QWidget* widget, int left, int top, int r
 int width_for_chars(const QWidget* widget, int chars) {
   // Frame and inner padding of the entry, on top of the characters themselves.
   constexpr int kPadding = 10;
-  return QFontMetrics(widget->font()).averageCharWidth() * chars + kPadding;
+  // A character is the width of a digit, as entry widths are usually counted: the average
+  // width that CJK fonts report counts their ideographs and would double every field.
+  return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * chars + kPadding;
 }
 
 QSize FixedRowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -45,6 +49,59 @@ QSize FixedRowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   size.setHeight(row_height_);
   return size;
+}
+
+namespace {
+constexpr int kTitleIndent = 8;
+constexpr int kTitlePad = 3;  // blank beside the title where the frame line stops
+}  // namespace
+
+QRect TitleOnBorderStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                         SubControl sub, const QWidget* widget) const {
+  const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+  if (control != CC_GroupBox || box == nullptr || box->text.isEmpty() ||
+      (box->subControls & SC_GroupBoxCheckBox)) {
+    return QProxyStyle::subControlRect(control, option, sub, widget);
+  }
+  const QRect r = option->rect;
+  const int title_h = option->fontMetrics.height();
+  const int title_w = option->fontMetrics.horizontalAdvance(box->text) + 2 * kTitlePad;
+  switch (sub) {
+    case SC_GroupBoxFrame:
+      return r.adjusted(0, title_h / 2, 0, 0);
+    case SC_GroupBoxLabel:
+      return QRect(r.left() + kTitleIndent, r.top(), title_w, title_h);
+    case SC_GroupBoxContents:
+      return r.adjusted(3, title_h + 1, -3, -2);
+    default:
+      return QProxyStyle::subControlRect(control, option, sub, widget);
+  }
+}
+
+void TitleOnBorderStyle::drawComplexControl(ComplexControl control,
+                                            const QStyleOptionComplex* option, QPainter* painter,
+                                            const QWidget* widget) const {
+  const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+  if (control != CC_GroupBox || box == nullptr || box->text.isEmpty() ||
+      (box->subControls & SC_GroupBoxCheckBox)) {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    return;
+  }
+  const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
+  // The frame is drawn here rather than by the base style, which may reserve the title's
+  // height above its frame line once more.
+  const QRect frame = subControlRect(control, option, SC_GroupBoxFrame, widget);
+  painter->save();
+  QRegion around(option->rect);
+  around -= label;
+  painter->setClipRegion(around);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setPen(QPen(box->palette.window().color().darker(140), 1));
+  painter->setBrush(box->palette.window().color().darker(103));
+  painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+  painter->restore();
+  proxy()->drawItemText(painter, label, Qt::AlignCenter | Qt::TextShowMnemonic, box->palette,
+                        box->state & State_Enabled, box->text, QPalette::WindowText);
 }
 
 int tallest_row_height(const QAbstractItemView* view, int rows) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -102,6 +103,8 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
       EXPECT_LE(list->visualItemRect(list->item(count - 1)).bottom(),
                 list->viewport()->height() - 1);
     }
+    // The bar shows exactly when rows lie below the list's bottom.
+    EXPECT_EQ(list->verticalScrollBar()->isVisible(), count > 12);
     list->item(count - 1)->setSelected(true);
     dialog->findChild<QPushButton*>("ok_button")->click();
     ASSERT_TRUE(process_until(
