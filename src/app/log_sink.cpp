@@ -29,8 +29,12 @@ TextRedirector::TextRedirector(std::shared_ptr<LogQueue> queue) : queue_(std::mo
 
 void TextRedirector::write(std::string_view message) {
   if (text::is_blank(message)) return;
+  // The log shows what a terminal would: the console's colour and cursor sequences go, the
+  // rest stays as received. A reply made of sequences alone shows nothing, not an empty line.
+  std::string shown = text::strip_terminal_sequences(message);
+  if (text::is_blank(shown)) return;
   // Cut here, on the writer's thread: the queue and the view never hold more than is shown.
-  queue_->push(cut_log_message(message));
+  queue_->push(shown.size() > kLogMessageBytes ? cut_log_message(shown) : std::move(shown));
 }
 
 LineToSinkBuffer::int_type LineToSinkBuffer::overflow(int_type ch) {

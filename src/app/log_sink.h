@@ -27,7 +27,8 @@ class LogQueue {
 };
 
 // The sink: a blank message (white space only) is dropped, any other is queued as the log
-// shows it (cut_log_message).
+// shows it: terminal sequences taken out (text::strip_terminal_sequences), then cut past
+// kLogMessageBytes (cut_log_message). A message of sequences alone is dropped too.
 class TextRedirector {
  public:
   explicit TextRedirector(std::shared_ptr<LogQueue> queue);

@@ -41,6 +41,12 @@ TEST_F(LogViewTest, DrainAppendsEverythingQueuedInOrderAndScrollsToTheEnd) {
   EXPECT_THAT(app->log_text->toPlainText().toStdString(), ::testing::EndsWith("line 299\nnewest"));
 }
 
+TEST_F(LogViewTest, AReplyShowsWithoutItsTerminalSequences) {
+  start();
+  app->print("\x1b[1;36m[Edit Setup]>\x1b[K\x1b[0m\r\nNo. 3 Zeta Spot");
+  EXPECT_EQ(log_contents(), "[Edit Setup]>\nNo. 3 Zeta Spot");
+}
+
 TEST_F(LogViewTest, StandardOutputGoesToTheLogWhileTheAppLives) {
   start();
   std::cout << "printed through cout" << std::endl;

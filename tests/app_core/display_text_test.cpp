@@ -66,5 +66,18 @@ TEST(CutLogMessage, AMessageOverSixtyFourKibibytesShowsHowManyCharactersAreLeftO
                            std::to_string(60'000'000 - kLogMessageBytes) + " 文字省略)");
 }
 
+TEST(LogSink, TerminalSequencesAreTakenOutOfWhatTheLogShows) {
+  auto queue = std::make_shared<LogQueue>();
+  TextRedirector sink(queue);
+  sink.write("\x1b[1;36m[Edit Setup]>\x1b[K\x1b[0m List FixtureType\r\nNo. 3");
+  sink.write("\x1b[K\x1b[0m");  // nothing a terminal would show
+  sink.write("\x1b]0;title\x07" + std::string(kLogMessageBytes, 'x') + "yz");
+  const auto queued = queue->take_all();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], "[Edit Setup]> List FixtureType\r\nNo. 3");
+  // Taken out before the cut: the count is of characters the view would have shown.
+  EXPECT_EQ(queued[1], std::string(kLogMessageBytes, 'x') + "…(2 文字省略)");
+}
+
 }  // namespace
 }  // namespace plexaro::app::testing
