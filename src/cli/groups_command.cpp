@@ -14,8 +14,8 @@ const char* const kAbout =
     "\n"
     "Reads FILE, a saved reply of the console command \"List Group\" (UTF-8), and prints the\n"
     "used group numbers in ascending order, one per line. A line counts when it starts with\n"
-    "the word Group, two numbers and white space after the second one; the second number is\n"
-    "the group number.\n";
+    "the word Group and two numbers, the second followed by white space or the end of the line\n"
+    "(a group without a name); the second number is the group number.\n";
 
 const CommandRegistrar registrar(
     "groups", file_command("list the used group numbers of a saved \"List Group\" reply", kAbout,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,6 +52,10 @@ constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5, 
                  kImportStepPause = 1.0, kImportStepWait = 2.0, kImportRootPause = 0.5,
                  kImportRootWait = 2.0, kGroupSelectPause = 0.5, kGroupSelectWait = 1.5,
                  kGroupStorePause = 0.5, kGroupStoreWait = 1.5, kDefaultRecvWait = 1.5;
+// The read-backs: the patch listed after the import (same connection, after CD Root), the clean
+// selection before each group's selection, and the groups listed after the last store.
+constexpr double kImportListPause = 1.0, kImportListWait = 2.0, kGroupClearPause = 0.5,
+                 kGroupClearWait = 1.0, kGroupListPause = 1.0, kGroupListWait = 2.0;
 }  // namespace pacing
 
 // An open TCP stream to the console's command line. Move-only; the socket is closed exactly
@@ -101,10 +106,48 @@ std::string recv_all(ConsoleConnection& conn, double wait_sec = pacing::kDefault
 // Blocks for seconds * conn.time_scale().
 void pause(const ConsoleConnection& conn, double seconds);
 
-// The reply of "List FixtureType" as entries, in listing order. Never fails.
+// The listings below are read after the terminal's control sequences are taken out. Where a
+// title line comes before the first listed object, each object line is cut at the columns of
+// its titles, so a blank cell stays blank; a line that does not follow those columns, and every
+// line of a listing without title line, is split at runs of two or more white-space
+// characters instead.
+
+// The reply of "List FixtureType" as entries, in listing order. Its title line holds at least
+// LongName and DMXFootprint. Never fails.
 std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply);
 // The group numbers that the reply of "List Group" shows as used.
 std::set<std::int64_t> parse_group_numbers(std::string_view reply);
+// The groups of a "List Group" reply: group number -> name as listed (trimmed; empty for a
+// group without a name; the first line of a number wins). nullopt when the reply is no group
+// listing at all: no title line, no group line and no "nothing found" warning.
+std::optional<std::map<std::int64_t, std::string>> parse_group_listing(std::string_view reply);
+
+// One fixture as the reply of "List Fixture" shows it. The console prints a table with a
+// title line:
+//   Fixture 102 ZSpot575 2  102           3 Zeta Spot 575 Std     1.017  No  ...
+//   (number)   (Name)      (FixId)(ChaId) (FixtureType)           (Patch)
+struct FixtureListEntry {
+  std::int64_t number = 0;                 // the number after the word Fixture on its line
+  std::string name;                        // Name, the fixture's name on the console
+  std::optional<std::int64_t> fixture_id;  // FixId: the fixture ID; none where the cell is blank
+  std::optional<std::int64_t> channel_id;  // ChaId: the channel ID; none where blank
+  std::string fixture_type;                // FixtureType as listed: "<No> <LongName> <Mode>"
+  std::optional<std::int64_t> type_no;     // the fixture type's No, the number that opens it
+  std::string patch;                       // Patch as listed, "1.017"; empty: not patched
+  // The patch read as universe.address: the DMX universe and the address within it (1.017 is
+  // universe 1, address 17). Both set or neither (not patched, or a patch text of another form).
+  std::optional<std::int64_t> universe;
+  std::optional<std::int64_t> address;
+
+  bool operator==(const FixtureListEntry&) const = default;
+};
+
+// The fixtures of a "List Fixture" reply, in listing order. A fixture line is read only under
+// the table's title line (it must hold FixId, FixtureType and Patch), cut at the title columns;
+// a line that does not follow those columns is left out. nullopt when the reply is no fixture
+// table: neither the title line nor the console's "nothing found" warning (which gives an
+// empty list). Never fails otherwise.
+std::optional<std::vector<FixtureListEntry>> parse_fixture_listing(std::string_view reply);
 
 std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std::int64_t port,
                                                     const std::string& username,

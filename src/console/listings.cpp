@@ -1,8 +1,11 @@
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/line_cutting.h"
+#include "console/listing_table.h"
 #include "text/text.h"
 
 namespace plexaro::console {
@@ -11,22 +14,14 @@ namespace {
 
 using detail::read_digits;
 using detail::skip_white_space;
+using detail::TitleLine;
+using detail::trim_end;
+using detail::trim_view;
 
 bool starts_with_word(std::u32string_view line, std::u32string_view word, std::size_t& pos) {
   if (line.substr(0, word.size()) != word) return false;
   pos = word.size();
   return true;
-}
-
-std::u32string_view trim_end(std::u32string_view s) {
-  while (!s.empty() && text::is_white_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::u32string_view trim_view(std::u32string_view s) {
-  s = trim_end(s);
-  while (!s.empty() && text::is_white_space(s.front())) s.remove_prefix(1);
-  return s;
 }
 
 // Columns of a listing line are separated by two or more white-space characters; a single one
@@ -57,7 +52,21 @@ std::string column_text(const std::vector<std::u32string_view>& columns, std::si
   return text::to_utf8(trim_view(columns[index]));
 }
 
-std::optional<FixtureTypeEntry> parse_fixturetype_line(std::u32string_view line) {
+// The cell under a title, or the empty text where the title line has no such title.
+std::string cell_text(const std::vector<std::u32string_view>& cells, const TitleLine& titles,
+                      std::u32string_view title) {
+  const auto at = titles.find(title);
+  return at ? text::to_utf8(cells[*at]) : std::string();
+}
+
+struct ObjectLine {
+  std::int64_t number = 0;
+  std::u32string_view rest;  // after the white space that follows the number
+};
+
+// FixtureType, white space, digits, white space and at least one further character, trailing
+// white space removed first.
+std::optional<ObjectLine> fixturetype_line(std::u32string_view line) {
   line = trim_end(line);
   std::size_t pos = 0;
   if (!starts_with_word(line, U"FixtureType", pos)) return std::nullopt;
@@ -65,12 +74,15 @@ std::optional<FixtureTypeEntry> parse_fixturetype_line(std::u32string_view line)
   const auto number = read_digits(line, pos);
   if (!number) return std::nullopt;
   if (!skip_white_space(line, pos) || pos >= line.size()) return std::nullopt;
+  return ObjectLine{*number, line.substr(pos)};
+}
 
+FixtureTypeEntry fixturetype_by_columns(const ObjectLine& object) {
   // Listing columns: number, long name, short name, manufacturer, manufacturer's short name,
   // footprint, instances, mode, in use.
-  const auto columns = split_columns(trim_view(line.substr(pos)));
+  const auto columns = split_columns(trim_view(object.rest));
   FixtureTypeEntry entry;
-  entry.No = *number;
+  entry.No = object.number;
   entry.LongName = column_text(columns, 1);
   entry.ShortName = column_text(columns, 2);
   entry.Manufacturer = column_text(columns, 3);
@@ -79,7 +91,22 @@ std::optional<FixtureTypeEntry> parse_fixturetype_line(std::u32string_view line)
   return entry;
 }
 
-std::optional<std::int64_t> parse_group_line(std::u32string_view line) {
+FixtureTypeEntry fixturetype_by_titles(std::int64_t number,
+                                       const std::vector<std::u32string_view>& cells,
+                                       const TitleLine& titles) {
+  FixtureTypeEntry entry;
+  entry.No = number;
+  entry.LongName = cell_text(cells, titles, U"LongName");
+  entry.ShortName = cell_text(cells, titles, U"ShortName");
+  entry.Manufacturer = cell_text(cells, titles, U"Manufacturer");
+  entry.DMXFootprint = cell_text(cells, titles, U"DMXFootprint");
+  entry.Mode = cell_text(cells, titles, U"Mode");
+  return entry;
+}
+
+// Group, white space, a number, white space, the group number, then white space or the end of
+// the line: a group without a name ends right after its number and is still a group.
+std::optional<ObjectLine> group_line(std::u32string_view line) {
   std::size_t pos = 0;
   if (!starts_with_word(line, U"Group", pos)) return std::nullopt;
   if (!skip_white_space(line, pos)) return std::nullopt;
@@ -87,9 +114,40 @@ std::optional<std::int64_t> parse_group_line(std::u32string_view line) {
   if (!skip_white_space(line, pos)) return std::nullopt;
   const auto group = read_digits(line, pos);
   if (!group) return std::nullopt;
-  // A number that ends the line may be cut short: only one followed by white space counts.
-  if (pos >= line.size() || !text::is_white_space(line[pos])) return std::nullopt;
-  return group;
+  if (pos < line.size() && !text::is_white_space(line[pos])) return std::nullopt;
+  return ObjectLine{*group, trim_view(line.substr(pos))};
+}
+
+struct GroupTable {
+  bool readable = false;
+  std::map<std::int64_t, std::string> names;
+};
+
+GroupTable read_group_table(std::string_view reply) {
+  const std::u32string wide = detail::listing_text(reply);
+  GroupTable table;
+  std::optional<TitleLine> titles;
+  bool seen_object = false;
+  for (const auto line : detail::cut_lines(wide)) {
+    const auto object = group_line(line);
+    if (!object) {
+      if (detail::is_no_objects_line(line)) table.readable = true;
+      if (!seen_object) {
+        if (auto found = detail::read_title_line(line, {U"No.", U"Name"})) titles = found;
+      }
+      continue;
+    }
+    seen_object = true;
+    table.readable = true;
+    std::string name = text::to_utf8(object->rest);
+    if (titles) {
+      if (const auto cells = detail::cut_at_titles(line, *titles))
+        name = cell_text(*cells, *titles, U"Name");
+    }
+    table.names.emplace(object->number, std::move(name));
+  }
+  if (titles) table.readable = true;
+  return table;
 }
 
 // One listing conversation: login, the command, its pause and read, then close before the
@@ -107,21 +165,38 @@ std::string read_listing(const std::string& host, std::int64_t port, const std::
 }  // namespace
 
 std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply) {
-  const std::u32string wide = text::to_u32(reply);
+  const std::u32string wide = detail::listing_text(reply);
   std::vector<FixtureTypeEntry> entries;
+  std::optional<TitleLine> titles;
+  bool seen_object = false;
   for (const auto line : detail::cut_lines(wide)) {
-    if (auto entry = parse_fixturetype_line(line)) entries.push_back(std::move(*entry));
+    const auto object = fixturetype_line(line);
+    if (!object) {
+      if (!seen_object) {
+        if (auto found = detail::read_title_line(line, {U"LongName", U"DMXFootprint"}))
+          titles = found;
+      }
+      continue;
+    }
+    seen_object = true;
+    std::optional<std::vector<std::u32string_view>> cells;
+    if (titles) cells = detail::cut_at_titles(line, *titles);
+    entries.push_back(cells ? fixturetype_by_titles(object->number, *cells, *titles)
+                            : fixturetype_by_columns(*object));
   }
   return entries;
 }
 
 std::set<std::int64_t> parse_group_numbers(std::string_view reply) {
-  const std::u32string wide = text::to_u32(reply);
   std::set<std::int64_t> used;
-  for (const auto line : detail::cut_lines(wide)) {
-    if (const auto group = parse_group_line(line)) used.insert(*group);
-  }
+  for (const auto& [number, name] : read_group_table(reply).names) used.insert(number);
   return used;
+}
+
+std::optional<std::map<std::int64_t, std::string>> parse_group_listing(std::string_view reply) {
+  GroupTable table = read_group_table(reply);
+  if (!table.readable) return std::nullopt;
+  return std::move(table.names);
 }
 
 std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std::int64_t port,

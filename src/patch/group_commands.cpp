@@ -77,13 +77,17 @@ std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_id
   return command;
 }
 
-std::string build_store_command(std::int64_t number, std::string_view name) {
+std::string group_store_name(std::string_view name) {
   std::string cleaned;
   cleaned.reserve(name.size());
   for (char ch : name) {
     if (ch != '"' && ch != '\r' && ch != '\n') cleaned += ch;
   }
-  return "Store Group " + std::to_string(number) + " \"" + cleaned + "\" Please";
+  return cleaned;
+}
+
+std::string build_store_command(std::int64_t number, std::string_view name) {
+  return "Store Group " + std::to_string(number) + " \"" + group_store_name(name) + "\" Please";
 }
 
 }  // namespace plexaro::patch

@@ -110,7 +110,9 @@ std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressReco
 std::int64_t allocate(std::set<std::int64_t>& used_numbers, std::int64_t start = 1);
 // "Fixture 1 Thru 3 + 5 + 7 Thru 9"
 std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_ids);
-// Store Group {number} "{name without double quotes, CR, LF}" Please
+// The name as the store command hands it to the console: without double quotes, CR and LF.
+std::string group_store_name(std::string_view name);
+// Store Group {number} "{group_store_name(name)}" Please
 std::string build_store_command(std::int64_t number, std::string_view name);
 
 }  // namespace plexaro::patch

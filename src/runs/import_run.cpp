@@ -1,8 +1,11 @@
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "console/console.h"
 #include "patch/patch.h"
+#include "runs/console_check.h"
 #include "runs/platform_files.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
@@ -14,12 +17,29 @@ namespace {
 constexpr const char* kPatchFileName = "generated_patch.xml";
 // Fixed text: nothing from the workbook or the settings enters a command the console runs.
 constexpr const char* kImportCommand = "Import \"generated_patch\" At Layers";
+constexpr const char* kPatchCheckWarningTitle = "Import 未確認";
 
 void send_logged(RunHost& host, console::ConsoleConnection& conn, const std::string& command) {
   host.print("送信: " + command);
   console::send_line(conn, command);
   console::pause(conn, console::pacing::kImportStepPause);
   host.print(console::recv_all(conn, console::pacing::kImportStepWait));
+}
+
+// Logs the check; false when fixtures are missing or differ. A listing that cannot be read
+// leaves the import as done, unconfirmed.
+bool report_patch_check(RunHost& host, const std::optional<ConsoleCheck>& check) {
+  if (!check) {
+    host.print(kListingUnreadableLine);
+    return true;
+  }
+  const std::vector<std::string> lines = patch_check_lines(*check);
+  for (const auto& line : lines) host.print(line);
+  if (check->confirmed()) return true;
+  std::string message;
+  for (const auto& line : lines) message += (message.empty() ? "" : "\n") + line;
+  host.show_warning(kPatchCheckWarningTitle, message);
+  return false;
 }
 
 }  // namespace
@@ -51,10 +71,16 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
     console::send_line(conn, "CD Root");
     console::pause(conn, console::pacing::kImportRootPause);
     console::recv_all(conn, console::pacing::kImportRootWait);
+    // The console's answers to the commands do not tell whether it patched anything: its own
+    // patch list does.
+    console::send_line(conn, "List Fixture");
+    console::pause(conn, console::pacing::kImportListPause);
+    const std::string listing = console::recv_all(conn, console::pacing::kImportListWait);
     conn.close();
 
+    const bool confirmed = report_patch_check(host, check_console_patch(records, matches, listing));
     host.print("\nImport処理が完了しました。");
-    host.set_busy(false, "✅ Import 完了");
+    host.set_busy(false, confirmed ? "✅ Import 完了" : "⚠ Import 未確認");
   });
 }
 

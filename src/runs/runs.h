@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
+#include "runs/console_check.h"
 #include "runs/run_host.h"
 #include "runs/working_data.h"
 
@@ -20,9 +21,11 @@ namespace plexaro::runs {
 void auto_detect_dir_worker(RunHost& host, const FieldSnapshot& snapshot);
 // "読み込み・照合": reads the workbook, reconciles the IDs, then matches the types on the console.
 void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot);
-// "Import実行": writes generated_patch.xml into the importexport folder and imports it.
+// "Import実行": writes generated_patch.xml into the importexport folder, imports it and checks
+// the console's patch list against it.
 void import_worker(RunHost& host, const FieldSnapshot& snapshot);
-// "Group自動作成": stores one console group per planned group at free numbers.
+// "Group自動作成": stores one console group per planned group at free numbers, each from a
+// cleared selection, and checks the console's group list afterwards.
 void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot);
 
 // One row of the result table.

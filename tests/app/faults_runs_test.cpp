@@ -157,18 +157,20 @@ const FaultCase kCases[] = {
      Run::import,
      "⚠ エラー発生",
      "エラー: "},
+    // The patch list after the import goes out on the closed stream.
     {"ImportClosedMidImport",
      {"close-mid-reply:Import"},
      Run::import,
-     "✅ Import 完了",
-     "Import処理が完了しました。",
+     "⚠ エラー発生",
+     "エラー: ",
      0,
      true},
+    // The group list read back after the stores is cut as well: groups are missing from it.
     {"GroupsClosedMidListing",
      {"close-mid-reply:List Group"},
      Run::groups,
-     "✅ Group作成 完了",
-     "Group作成が完了しました。",
+     "⚠ Group 未確認",
+     "コンソールで確認: 5 個中 ",
      5},
     {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // Resets during the greeting, the login and a reply.
@@ -195,13 +197,19 @@ const FaultCase kCases[] = {
      "Flood 1 ...",
      0,
      true},
-    // Refusals: nothing in a reply is examined, so the runs complete and the log shows them.
+    // Refusals: the replies are only logged, and the lists read back afterwards show that the
+    // console holds nothing.
     {"ImportAnsweredWithAnError",
      {"import-error"},
      Run::import,
-     "✅ Import 完了",
+     "⚠ Import 未確認",
      "Error #36: IMPORT FAILED"},
-    {"StoreRefused", {"store-refused"}, Run::groups, "✅ Group作成 完了", "Error #", 0},
+    {"ImportPatchesNothing",
+     {"import-patches-nothing"},
+     Run::import,
+     "⚠ Import 未確認",
+     "コンソールで確認: 6 台中 0 台が一致"},
+    {"StoreRefused", {"store-refused"}, Run::groups, "⚠ Group 未確認", "Error #", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, FaultsTest, ::testing::ValuesIn(kCases),

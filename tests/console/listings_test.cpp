@@ -97,9 +97,9 @@ TEST(ReplyLines, EveryLineSeparatorEndsALine) {
               (std::vector<FixtureTypeEntry>{entry(1, "A", "a", "M", "", ""),
                                              entry(2, "B", "b", "N", "", ""),
                                              entry(3, "C", "", "", "", "")}));
-    // A group line that a separator ends right after its number does not count.
+    // A group line that a separator ends right after its number is a group without a name.
     const std::string groups = "Group 1 4 Front" + sep + "Group 2 5" + sep + "Group 3 6 Back";
-    EXPECT_EQ(parse_group_numbers(groups), (std::set<std::int64_t>{4, 6}));
+    EXPECT_EQ(parse_group_numbers(groups), (std::set<std::int64_t>{4, 5, 6}));
   }
 }
 
@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"second_number_counts", "Group 2 7 Front", {7}},
         GroupCase{"trailing_blank_is_enough", "Group 2 7 ", {7}},
         GroupCase{"trailing_tab_is_enough", "Group 2 7\t", {7}},
-        GroupCase{"ends_after_second_number", "Group 2 7", {}},
+        // A group without a name ends right after its number; it still takes the number.
+        GroupCase{"ends_after_second_number", "Group 2 7", {7}},
         GroupCase{"only_one_number", "Group 7 Front", {}},
         GroupCase{"leading_blank", " Group 2 7 Front", {}},
         GroupCase{"other_case", "group 2 7 Front", {}},

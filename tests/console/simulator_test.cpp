@@ -38,16 +38,34 @@ std::string expected_importexport(const ConsoleSim& sim) {
 TEST(Simulator, FixtureTypeListing) {
   ConsoleSim sim;
   const auto entries = fixture_types(sim);
-  ASSERT_GE(entries.size(), 37U);
-  // Dimmer has no mode: its blank column vanishes and the "Used" column moves into Mode.
-  EXPECT_EQ(entries[0], (FixtureTypeEntry{1, "Dimmer", "Dim", "Generic", "1", "No"}));
-  EXPECT_EQ(entries[2],
-            (FixtureTypeEntry{3, "Zeta Spot", "ZSpot", "Zeta Lighting", "16", "Standard"}));
+  ASSERT_EQ(entries.size(), 38U);
+  // Blank cells stay blank: Dimmer has no mode, Nova Beam 7R no short manufacturer name.
+  EXPECT_EQ(entries[0], (FixtureTypeEntry{1, "Dimmer", "Dim", "Generic", "1", ""}));
+  EXPECT_EQ(entries[15],
+            (FixtureTypeEntry{16, "Nova Beam 7R", "NBeam", "Nova Stage", "16", "Standard"}));
+  EXPECT_EQ(entries[21], (FixtureTypeEntry{22, "Hazer Pro", "Haze", "", "2", "Standard"}));
   EXPECT_EQ(entries[30],
             (FixtureTypeEntry{31, "LEDパーライト", "LEDパー", "光学機器", "8", "8ch"}));
   EXPECT_TRUE(sim.wait_until_no_connections());
   EXPECT_EQ(sim.received_lines(),
             (std::vector<std::string>{"Login administrator ***", "List FixtureType"}));
+}
+
+// Without a title line the listing is split at two blanks, and a blank cell moves the later
+// columns one to the left.
+TEST(Simulator, FixtureTypeListingInTheEarlierLayout) {
+  auto options = with_faults({});
+  options.extra_args = {"--layout", "two-blank"};
+  ConsoleSim sim(options);
+  const auto entries = fixture_types(sim);
+  ASSERT_EQ(entries.size(), 38U);
+  // Dimmer has no mode: its blank column vanishes and the "Used" column moves into Mode.
+  EXPECT_EQ(entries[0], (FixtureTypeEntry{1, "Dimmer", "Dim", "Generic", "1", "No"}));
+  EXPECT_EQ(entries[2],
+            (FixtureTypeEntry{3, "Zeta Spot", "ZSpot", "Zeta Lighting", "16", "Standard"}));
+  EXPECT_EQ(entries[15], (FixtureTypeEntry{16, "Nova Beam 7R", "NBeam", "Nova Stage", "0", "No"}));
+  EXPECT_EQ(entries[30],
+            (FixtureTypeEntry{31, "LEDパーライト", "LEDパー", "光学機器", "8", "8ch"}));
 }
 
 TEST(Simulator, GroupListing) {
@@ -141,8 +159,7 @@ TEST(Simulator, LargeReplyIsReadWhole) {
   // loaded machine or under a sanitizer.
   constexpr double kFloodScale = 0.25;
   ConsoleSim sim(with_faults({"flood:List Group:300000"}, kFloodScale));
-  auto conn =
-      ma2_connect_and_login(sim.host(), sim.port(), "administrator", "admin", kFloodScale);
+  auto conn = ma2_connect_and_login(sim.host(), sim.port(), "administrator", "admin", kFloodScale);
   send_line(conn, "List Group");
   pause(conn, pacing::kListPause);
   const std::string reply = recv_all(conn, pacing::kListWait);

@@ -21,7 +21,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 bool is_entry_line(const std::string& line) {
-  return line.starts_with("FixtureType ") && line.size() > 12 && line[12] >= '0' && line[12] <= '9';
+  return line.starts_with("FixtureType ") && line.size() > 13 && line[13] >= '0' && line[13] <= '9';
 }
 
 TEST(ConsoleSimConversation, GreetsThenListsFixtureTypesOnlyAfterLogin) {
@@ -43,20 +43,56 @@ TEST(ConsoleSimConversation, GreetsThenListsFixtureTypesOnlyAfterLogin) {
 
   const auto first_entry = std::find_if(lines.begin(), lines.end(), is_entry_line);
   ASSERT_NE(first_entry, lines.begin());
-  EXPECT_THAT(*(first_entry - 1), StartsWith("FixtureType  "));  // the heading, which has no number
+  // The title line, coloured; its titles stand over their columns.
+  const std::string titles = *(first_entry - 1);
+  EXPECT_THAT(titles, StartsWith("\x1b[32m               No.  LongName"));
   std::vector<std::string> entries;
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(entries), is_entry_line);
   ASSERT_EQ(entries.size(), 38u);  // every type of the sample library, in its order
 
+  // Every value starts at its title's column (counted in characters); a blank cell is blanks.
+  const auto column_of = [&](const std::string& title) {
+    return titles.find(title) - std::string("\x1b[32m").size();
+  };
+  const auto cell = [&](const std::string& line, const std::string& title, std::size_t size) {
+    const auto chars = [](const std::string& s) {
+      std::u32string out;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) out += U'x';
+      }
+      return out.size();
+    };
+    std::size_t at = 0;
+    while (chars(line.substr(0, at)) < column_of(title)) ++at;
+    return line.substr(at, size);
+  };
+  EXPECT_EQ(entries[2].substr(0, 22), "FixtureType  3 3    Ze");
+  EXPECT_EQ(cell(entries[2], "DMXFootprint", 3), "16 ");
+  EXPECT_EQ(cell(entries[0], "Mode", 4), "    ");        // Dimmer has no mode
+  EXPECT_EQ(cell(entries[15], "ShortManu", 4), "    ");  // Nova Stage has no short name
+  EXPECT_EQ(cell(entries[15], "DMXFootprint", 3), "16 ");
+  EXPECT_EQ(cell(entries[30], "DMXFootprint", 2), "8 ");  // after Japanese names
+  EXPECT_THAT(columns_of(entries[30]),
+              ElementsAre("FixtureType 31 31", "LEDパーライト", "LEDパー", "光学機器", "KK", "8",
+                          "1", "8ch", "0", "[automatic]", "(7)"));
+}
+
+TEST(ConsoleSimConversation, ListsFixtureTypesInTheEarlierLayoutWhenAsked) {
+  ConsoleSim::Options options;
+  options.extra_args = {"--layout", "two-blank"};
+  ConsoleSim sim(options);
+  auto client = logged_in(sim.port());
+  const auto lines = lines_of(client->command("List FixtureType"));
+  std::vector<std::string> entries;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(entries),
+               [](const std::string& l) { return l.starts_with("FixtureType "); });
+  ASSERT_EQ(entries.size(), 38u);  // no title line
   // Empty fields leave only blanks, so the columns after them move left.
   EXPECT_THAT(columns_of(entries[2]),
               ElementsAre("FixtureType 3", "3", "Zeta Spot", "ZSpot", "Zeta Lighting", "ZTL", "16",
                           "0", "Standard", "No"));
   EXPECT_THAT(columns_of(entries[26]), ElementsAre("FixtureType 27", "27", "Fresnel 1K",
                                                    "Theatre Optic", "TO", "1", "0", "No"));
-  EXPECT_THAT(columns_of(entries[30]),
-              ElementsAre("FixtureType 31", "31", "LEDパーライト", "LEDパー", "光学機器", "KK", "8",
-                          "0", "8ch", "No"));
 }
 
 TEST(ConsoleSimConversation, EditSetupListsAndSelectsDrivesAndNamesTheFolderInThePrompt) {

@@ -26,22 +26,47 @@ std::vector<std::string> group_lines(const std::string& reply) {
 TEST(ConsoleSimGroups, StoresTheSelectionAndListsItAmongTheGroupsThatWereThere) {
   ConsoleSim sim(ConsoleSim::Options{}.with_groups({{1, "Front"}, {4, "Back"}}));
   auto client = logged_in(sim.port());
-  EXPECT_THAT(group_lines(client->command("List Group")),
-              ElementsAre("Group 1 1 Front", "Group 2 4 Back"));
+  EXPECT_THAT(
+      lines_of(client->command("List Group")),
+      ElementsAre("\x1b[0mList Group", "\x1b[32m        No.  Name   Info  \x1b[0m",
+                  "Group 1 1    Front", "Group 4 4    Back", "", "\x1b[1;36m[Channel]>\x1b[K"));
 
   EXPECT_THAT(client->command("Store Group 2 \"Empty\" Please"), HasSubstr("NOTHING SELECTED"));
   EXPECT_THAT(client->command("Fixture 1 Thru 3 + 5"), Not(HasSubstr("Error")));
   EXPECT_THAT(client->command("Store Group 2 \"Zeta Spot - FOH 上手\" Please"),
               HasSubstr("stored with 4 fixtures"));
-  EXPECT_THAT(group_lines(client->command("List Group")),
-              ElementsAre("Group 1 1 Front", "Group 2 2 Zeta Spot - FOH 上手", "Group 3 4 Back"));
+  EXPECT_THAT(
+      group_lines(client->command("List Group")),
+      ElementsAre("Group 1 1    Front", "Group 2 2    Zeta Spot - FOH 上手", "Group 4 4    Back"));
 
-  // Storing at a taken number replaces the group.
+  // A selection adds to the one held until ClearSelection; storing at a taken number replaces
+  // the group.
+  client->command("Fixture 9");
+  client->command("Store Group 3 \"Both\" Please");
+  EXPECT_THAT(client->command("ClearSelection"), Not(HasSubstr("Error")));
   client->command("Fixture 7 + 7");
   client->command("Store Group 4 \"Back\" Please");
-  EXPECT_THAT(sim.groups(), ElementsAre(StoredGroup{1, "Front", {}},
-                                        StoredGroup{2, "Zeta Spot - FOH 上手", {1, 2, 3, 5}},
-                                        StoredGroup{4, "Back", {7}}));
+  EXPECT_THAT(
+      sim.groups(),
+      ElementsAre(StoredGroup{1, "Front", {}}, StoredGroup{2, "Zeta Spot - FOH 上手", {1, 2, 3, 5}},
+                  StoredGroup{3, "Both", {1, 2, 3, 5, 9}}, StoredGroup{4, "Back", {7}}));
+}
+
+TEST(ConsoleSimGroups, ListsInTheEarlierLayoutWhenAsked) {
+  auto options = ConsoleSim::Options{}.with_groups({{1, "Front"}, {4, "Back"}});
+  options.extra_args = {"--layout", "two-blank"};
+  ConsoleSim sim(options);
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(group_lines(client->command("List Group")),
+              ElementsAre("Group 1 1 Front", "Group 2 4 Back"));
+}
+
+TEST(ConsoleSimGroups, AnEmptyGroupTableIsNothingFound) {
+  ConsoleSim sim;
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(lines_of(client->command("List Group")),
+              ElementsAre("\x1b[0mList Group", "WARNING, NO OBJECTS FOUND FOR LIST", "",
+                          "\x1b[1;36m[Channel]>\x1b[K"));
 }
 
 TEST(ConsoleSimGroups, StoreRefusedFaultStoresNothing) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "raw_client.h"
@@ -93,9 +95,55 @@ TEST(ConsoleSimImport, PatchesEveryFixtureOfTheFileAndCountsInstances) {
     }
     return std::vector<std::string>{};
   };
-  EXPECT_THAT(line_of("FixtureType 3 "),
-              ElementsAre("FixtureType 3", "3", "Zeta Spot", "ZSpot", "Zeta Lighting", "ZTL", "16",
-                          "2", "Standard", "Yes"));
+  // Used counts the patched fixtures of the type.
+  EXPECT_THAT(line_of("FixtureType  3 "),
+              ElementsAre("FixtureType", "3 3", "Zeta Spot", "ZSpot", "Zeta Lighting", "ZTL", "16",
+                          "1", "Standard", "2", "[automatic]", "(7)"));
+
+  // The patch as the console lists it: FixId, the type as "<No> <LongName> <Mode>", the
+  // address as universe.address.
+  EXPECT_THAT(
+      lines_of(client->command("List Fixture")),
+      ElementsAre("\x1b[0mList Fixture",
+                  "\x1b[32m            Name           FixId  ChaId  FixtureType            Patch  "
+                  "NoParameters  PosX  PosY  PosZ  RotX  RotY  RotZ  Info  RDMID  \x1b[0m",
+                  "Fixture 101 Zeta Spot 1    101           3 Zeta Spot Standard   1.001  No    "
+                  "        0.00  0.00  0.00  0.00  0.00  0.00               (1)",
+                  "Fixture 102 Zeta Spot & 2  102           3 Zeta Spot Standard   1.017  No    "
+                  "        0.00  0.00  0.00  0.00  0.00  0.00               (1)",
+                  "Fixture 201 Mini Par 1     201           8 Mini Par Dim&Strobe  2.003  No    "
+                  "        0.00  0.00  0.00  0.00  0.00  0.00               (1)",
+                  "", "\x1b[1;36m[Channel]>\x1b[K"));
+}
+
+TEST(ConsoleSimImport, ListsNothingBeforeAnImportAndHoldsAPatchGivenAtTheStart) {
+  {
+    ConsoleSim sim;
+    auto client = logged_in(sim.port());
+    EXPECT_THAT(client->command("List Fixture"),
+                HasSubstr("\r\nWARNING, NO OBJECTS FOUND FOR LIST\r\n"));
+  }
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("plexaro-sim-start-patch-" + std::to_string(getpid()) + ".xml");
+  std::ofstream(file, std::ios::binary) << good_patch;
+  auto options = ConsoleSim::Options{};
+  options.extra_args = {"--patch", file.string()};
+  ConsoleSim sim(options);
+  std::filesystem::remove(file);
+  EXPECT_EQ(sim.patched_fixtures().size(), 3u);
+  EXPECT_EQ(sim.successful_imports(), 0);
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(client->command("List Fixture"), HasSubstr("\r\nFixture 201 Mini Par 1     201 "));
+}
+
+// The console answers as if it had imported, but its patch stays as it was.
+TEST(ConsoleSimImport, PatchesNothingFaultAnswersLikeAnImport) {
+  ConsoleSim sim(ConsoleSim::Options{}.with_faults({"import-patches-nothing"}));
+  write_patch(sim, good_patch);
+  auto client = logged_in(sim.port());
+  EXPECT_THAT(client->command(import_command), HasSubstr("Import: 3 fixtures patched in 2 layers"));
+  EXPECT_TRUE(sim.patched_fixtures().empty());
+  EXPECT_THAT(client->command("List Fixture"), HasSubstr("WARNING, NO OBJECTS FOUND FOR LIST"));
 }
 
 TEST(ConsoleSimImport, RefusesABadFileWholeAndKeepsThePreviousPatch) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "runs/runs.h"
 #include "scripted_host.h"
 #include "sim_fixtures.h"
@@ -40,19 +42,22 @@ TEST_P(GroupNumberingTest, StoresEachPlannedGroupAtTheSmallestFreeNumber) {
   create_groups_worker(host, console_snapshot(sim.port()));
 
   const auto n = [&](int i) { return std::to_string(c.numbers[static_cast<std::size_t>(i)]); };
-  EXPECT_THAT(sim.received_lines(),
-              ElementsAre("Login administrator ***", "List Group", "Login administrator ***",
-                          "Fixture 1 Thru 3", "Store Group " + n(0) + " \"Spot\" Please",
-                          "Fixture 1 Thru 2", "Store Group " + n(1) + " \"Spot - FOH\" Please",
-                          "Fixture 3", "Store Group " + n(2) + " \"Spot - Back\" Please",
-                          "Fixture 101 Thru 102", "Store Group " + n(3) + " \"Wash\" Please"));
+  EXPECT_THAT(
+      sim.received_lines(),
+      ElementsAre(
+          "Login administrator ***", "List Group", "Login administrator ***", "ClearSelection",
+          "Fixture 1 Thru 3", "Store Group " + n(0) + " \"Spot\" Please", "ClearSelection",
+          "Fixture 1 Thru 2", "Store Group " + n(1) + " \"Spot - FOH\" Please", "ClearSelection",
+          "Fixture 3", "Store Group " + n(2) + " \"Spot - Back\" Please", "ClearSelection",
+          "Fixture 101 Thru 102", "Store Group " + n(3) + " \"Wash\" Please", "List Group"));
   const auto& log = host.log();
   ASSERT_GE(log.size(), 3u);
   EXPECT_THAT(std::vector<std::string>(log.begin(), log.begin() + 3),
               ElementsAre("", "使用中のGroup番号を取得しています...", c.used_line));
-  EXPECT_THAT(lines_starting(log, "-- "),
-              ElementsAre("-- Spot (3台) -> Group " + n(0), "-- Spot - FOH (2台) -> Group " + n(1),
-                          "-- Spot - Back (1台) -> Group " + n(2), "-- Wash (2台) -> Group " + n(3)));
+  EXPECT_THAT(
+      lines_starting(log, "-- "),
+      ElementsAre("-- Spot (3台) -> Group " + n(0), "-- Spot - FOH (2台) -> Group " + n(1),
+                  "-- Spot - Back (1台) -> Group " + n(2), "-- Wash (2台) -> Group " + n(3)));
   // Each group line after an empty line, each followed by the store reply.
   for (std::size_t i = 1; i < log.size(); ++i) {
     if (log[i].rfind("-- ", 0) == 0) {
@@ -61,23 +66,29 @@ TEST_P(GroupNumberingTest, StoresEachPlannedGroupAtTheSmallestFreeNumber) {
       EXPECT_NE(log[i + 1], "");
     }
   }
-  EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
-              ElementsAre("", "Group作成が完了しました。"));
+  EXPECT_THAT(
+      std::vector<std::string>(log.end() - 3, log.end()),
+      ElementsAre("コンソールで確認: 4 個中 4 個のGroupを確認", "", "Group作成が完了しました。"));
   EXPECT_THAT(host.busy_calls(), ElementsAre("on:⏳ Group作成中...", "off:✅ Group作成 完了"));
-  const auto groups = sim.groups();
-  ASSERT_EQ(groups.size(), 4u + c.initial_groups.size());
-  for (const auto& g : groups) {
-    if (g.name == "Spot - FOH") {
-      EXPECT_THAT(g.fixture_ids, ElementsAre(1, 2));
-    }
-  }
+  // The console adds each selection to the one it holds: every group holds its own fixtures
+  // only because the selection was cleared before it.
+  std::map<std::string, std::vector<std::int64_t>> members;
+  for (const auto& g : sim.groups()) members[g.name] = g.fixture_ids;
+  EXPECT_EQ(members.size(), 4u + c.initial_groups.size());
+  EXPECT_THAT(members["Spot"], ElementsAre(1, 2, 3));
+  EXPECT_THAT(members["Spot - FOH"], ElementsAre(1, 2));
+  EXPECT_THAT(members["Spot - Back"], ElementsAre(3));
+  EXPECT_THAT(members["Wash"], ElementsAre(101, 102));
   EXPECT_TRUE(sim.wait_until_no_connections());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupNumberingTest,
     ::testing::Values(NumberingCase{"NoGroupsListed", {}, "使用中: なし", {1, 2, 3, 4}},
-                      NumberingCase{"Used4_1_2", {{4, "D"}, {1, "A"}, {2, "B"}}, "使用中: [1, 2, 4]", {3, 5, 6, 7}}),
+                      NumberingCase{"Used4_1_2",
+                                    {{4, "D"}, {1, "A"}, {2, "B"}},
+                                    "使用中: [1, 2, 4]",
+                                    {3, 5, 6, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GroupRun, SecondRunStoresAgainAtNewFreeNumbers) {
@@ -95,6 +106,37 @@ TEST(GroupRun, SecondRunStoresAgainAtNewFreeNumbers) {
               ElementsAre("-- Spot (3台) -> Group 5", "-- Spot - FOH (2台) -> Group 6",
                           "-- Spot - Back (1台) -> Group 7", "-- Wash (2台) -> Group 8"));
   EXPECT_THAT(group_numbers(sim), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+}
+
+// A store the console refuses is seen in its group list afterwards.
+TEST(GroupRun, GroupsMissingFromTheConsoleListEndUnconfirmed) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir, kLibrary, {"store-refused"}));
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+  EXPECT_TRUE(sim.groups().empty());
+  EXPECT_TRUE(host.logged("コンソールで確認: 4 個中 0 個のGroupを確認"));
+  EXPECT_THAT(lines_starting(host.log(), "Group "),
+              ElementsAre("Group 1: 期待 Spot / コンソール 一覧になし",
+                          "Group 2: 期待 Spot - FOH / コンソール 一覧になし",
+                          "Group 3: 期待 Spot - Back / コンソール 一覧になし",
+                          "Group 4: 期待 Wash / コンソール 一覧になし"));
+  EXPECT_TRUE(host.logged("Group作成が完了しました。"));
+  EXPECT_EQ(host.status(), "⚠ Group 未確認");
+}
+
+// Without any answer the groups cannot be checked: the run ends as before, saying so.
+TEST(GroupRun, SilentConsoleLeavesTheGroupsUnchecked) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir, kLibrary, {"silent"}));
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+  EXPECT_THAT(std::vector<std::string>(host.log().end() - 3, host.log().end()),
+              ElementsAre("コンソールの一覧を読み取れませんでした(確認なし)", "",
+                          "Group作成が完了しました。"));
+  EXPECT_EQ(host.status(), "✅ Group作成 完了");
 }
 
 TEST(GroupRun, ConsoleStoppedBeforeTheFirstConversation) {

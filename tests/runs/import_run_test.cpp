@@ -15,8 +15,8 @@
 namespace plexaro::runs::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -25,8 +25,8 @@ using ::testing::StartsWith;
 constexpr const char* kImportCommand = "Import \"generated_patch\" At Layers";
 
 void load_rig(ScriptedHost& host) {
-  host.working_data().set_records_and_matches(
-      rig_records(), {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
+  host.working_data().set_records_and_matches(rig_records(),
+                                              {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
 }
 
 std::string read_file(const std::filesystem::path& p) {
@@ -52,14 +52,16 @@ TEST(ImportRun, WritesTheFileReplacingAnOldOneAndTheConsoleImportsEveryFixture) 
   import_worker(host, snapshot);
 
   EXPECT_EQ(read_file(file), expected_document());
-  EXPECT_THAT(sim.received_lines(), ElementsAre("Login administrator ***", "CD EditSetup",
-                                                "SelectDrive 1", kImportCommand, "CD Root"));
+  EXPECT_THAT(sim.received_lines(),
+              ElementsAre("Login administrator ***", "CD EditSetup", "SelectDrive 1",
+                          kImportCommand, "CD Root", "List Fixture"));
   const auto& log = host.log();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log[0], "");
   EXPECT_EQ(log[1], "XMLを生成しました: " + file.string());
   EXPECT_THAT(lines_starting(log, "送信: "),
-              ElementsAre("送信: CD EditSetup", "送信: SelectDrive 1", std::string("送信: ") + kImportCommand));
+              ElementsAre("送信: CD EditSetup", "送信: SelectDrive 1",
+                          std::string("送信: ") + kImportCommand));
   // The replies of the first three steps are logged, each right after its command line.
   for (std::size_t i = 0; i + 1 < log.size(); ++i) {
     if (log[i].rfind("送信: ", 0) == 0) {
@@ -67,9 +69,10 @@ TEST(ImportRun, WritesTheFileReplacingAnOldOneAndTheConsoleImportsEveryFixture) 
     }
   }
   EXPECT_THAT(log, Contains(HasSubstr("Import: 5 fixtures patched")));
-  EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
-              ElementsAre("", "Import処理が完了しました。"));
+  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+              ElementsAre("コンソールで確認: 5 台中 5 台が一致", "", "Import処理が完了しました。"));
   EXPECT_THAT(host.busy_calls(), ElementsAre("on:⏳ XML生成・Import中...", "off:✅ Import 完了"));
+  EXPECT_TRUE(host.warnings_shown().empty());
 
   std::vector<std::int64_t> ids;
   for (const auto& f : sim.patched_fixtures()) ids.push_back(f.fixture_id);
@@ -129,7 +132,8 @@ TEST_P(ImportAfterFileTest, FileStaysAndTheFailureIsReported) {
   import_worker(host, snapshot);
 
   EXPECT_EQ(read_file(folder / "generated_patch.xml"), expected_document());
-  std::vector<std::string> expected = {"", "XMLを生成しました: " + (folder / "generated_patch.xml").string()};
+  std::vector<std::string> expected = {
+      "", "XMLを生成しました: " + (folder / "generated_patch.xml").string()};
   if (GetParam().kind == AfterFileCase::BadPort) {
     expected.push_back("エラー: ポート番号が整数ではありません: '30000番'");
     EXPECT_EQ(host.status(), "⚠ エラー発生");
@@ -143,7 +147,8 @@ TEST_P(ImportAfterFileTest, FileStaysAndTheFailureIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImportAfterFileTest,
                          ::testing::Values(AfterFileCase{"BadPort", AfterFileCase::BadPort},
-                                           AfterFileCase{"ConsoleStopped", AfterFileCase::ConsoleStopped}),
+                                           AfterFileCase{"ConsoleStopped",
+                                                         AfterFileCase::ConsoleStopped}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportRun, SilentConsoleStillCompletes) {
@@ -156,9 +161,68 @@ TEST(ImportRun, SilentConsoleStillCompletes) {
   import_worker(host, snapshot);
   const std::string file = (sim.importexport_dir() / "generated_patch.xml").string();
   EXPECT_THAT(host.log(), ElementsAre("", "XMLを生成しました: " + file, "送信: CD EditSetup",
-                                      "送信: SelectDrive 1", std::string("送信: ") + kImportCommand, "",
+                                      "送信: SelectDrive 1", std::string("送信: ") + kImportCommand,
+                                      "コンソールの一覧を読み取れませんでした(確認なし)", "",
                                       "Import処理が完了しました。"));
   EXPECT_EQ(host.status(), "✅ Import 完了");
+}
+
+// The console answers every command as if it had imported the file, and patches nothing: its
+// patch list shows it.
+TEST(ImportRun, ConsoleThatPatchesNothingEndsUnconfirmed) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir, kLibrary, {"import-patches-nothing"}));
+  ScriptedHost host;
+  load_rig(host);
+  FieldSnapshot snapshot = console_snapshot(sim.port());
+  snapshot.importexport_dir = sim.importexport_dir().string();
+  import_worker(host, snapshot);
+
+  EXPECT_THAT(host.log(), Contains(HasSubstr("Import: 5 fixtures patched")));
+  const std::vector<std::string> check = {
+      "コンソールで確認: 5 台中 0 台が一致",
+      "Fixture 1 (Spot 1): 期待 No.3 1.001 / コンソール 一覧になし",
+      "Fixture 2 (Spot 2): 期待 No.3 1.017 / コンソール 一覧になし",
+      "Fixture 3 (Spot 3): 期待 No.3 1.033 / コンソール 一覧になし",
+      "Fixture 101 (Wash 101): 期待 No.5 2.001 / コンソール 一覧になし",
+      "Fixture 102 (Wash 102): 期待 No.5 2.013 / コンソール 一覧になし",
+  };
+  std::vector<std::string> tail = check;
+  tail.insert(tail.end(), {"", "Import処理が完了しました。"});
+  EXPECT_THAT(std::vector<std::string>(host.log().end() - 8, host.log().end()),
+              ElementsAreArray(tail));
+  EXPECT_EQ(host.status(), "⚠ Import 未確認");
+  ASSERT_EQ(host.warnings_shown().size(), 1u);
+  EXPECT_EQ(host.warnings_shown()[0].first, "Import 未確認");
+  std::string message;
+  for (const auto& line : check) message += (message.empty() ? "" : "\n") + line;
+  EXPECT_EQ(host.warnings_shown()[0].second, message);
+}
+
+// A console that keeps an earlier patch: what it lists differs from the file.
+TEST(ImportRun, ConsoleThatKeepsAnotherPatchNamesWhatDiffers) {
+  TempDir dir;
+  auto records = rig_records();
+  records[1].address = 49;
+  const std::string held = dir.file("held.xml");
+  std::ofstream(held, std::ios::binary)
+      << patch::build_xml(records, {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWashExtended}});
+  auto options = sim_options(dir, std::string(kLibrary) + "7|Zeta Wash|ZW|Acme|AC|18|Extended\n",
+                             {"import-patches-nothing"});
+  options.extra_args = {"--patch", held};
+  ConsoleSim sim(options);
+  ScriptedHost host;
+  load_rig(host);
+  FieldSnapshot snapshot = console_snapshot(sim.port());
+  snapshot.importexport_dir = sim.importexport_dir().string();
+  import_worker(host, snapshot);
+
+  EXPECT_THAT(std::vector<std::string>(host.log().end() - 6, host.log().end() - 2),
+              ElementsAre("コンソールで確認: 5 台中 2 台が一致",
+                          "Fixture 2 (Spot 2): 期待 No.3 1.017 / コンソール No.3 1.049",
+                          "Fixture 101 (Wash 101): 期待 No.5 2.001 / コンソール No.7 2.001",
+                          "Fixture 102 (Wash 102): 期待 No.5 2.013 / コンソール No.7 2.013"));
+  EXPECT_EQ(host.status(), "⚠ Import 未確認");
 }
 
 }  // namespace

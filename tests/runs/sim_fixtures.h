@@ -24,6 +24,7 @@ inline constexpr const char* kLibrary =
 
 inline const console::FixtureTypeEntry kZetaSpotStandard{3, "Zeta Spot", "ZS", "Acme", "16", "Standard"};
 inline const console::FixtureTypeEntry kZetaWash{5, "Zeta Wash", "ZW", "Acme", "12", "Basic"};
+inline const console::FixtureTypeEntry kZetaWashExtended{7, "Zeta Wash", "ZW", "Acme", "18", "Extended"};
 
 // A simulator with the given library text and faults; the library file lives in dir.
 inline ConsoleSim::Options sim_options(const TempDir& dir, const std::string& library = kLibrary,

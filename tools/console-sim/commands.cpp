@@ -103,11 +103,22 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
   if (!logged_in_) return replies::error_line(9, "NOT LOGGED IN - use Login <user> <password>");
 
   if (is(words[0], "List") && words.size() == 2) {
+    const bool two_blank = state_.options().layout == ListingLayout::two_blank;
     if (is(words[1], "FixtureType") || is(words[1], "FixtureTypes")) {
-      return replies::fixture_type_listing(state_.library(), state_.instances());
+      return two_blank
+                 ? replies::fixture_type_listing_two_blank(state_.library(), state_.instances())
+                 : replies::fixture_type_listing(state_.library(), state_.instances());
     }
-    if (is(words[1], "Group") || is(words[1], "Groups"))
-      return replies::group_listing(state_.groups());
+    if (is(words[1], "Group") || is(words[1], "Groups")) {
+      return two_blank ? replies::group_listing_two_blank(state_.groups())
+                       : replies::group_listing(state_.groups());
+    }
+    if (is(words[1], "Fixture") || is(words[1], "Fixtures"))
+      return replies::fixture_listing(state_.patched(), state_.library());
+  }
+  if (is(words[0], "ClearSelection") && words.size() == 1) {
+    selection_.clear();
+    return {};
   }
   if (is(words[0], "CD") && words.size() == 2) {
     if (is(words[1], "EditSetup")) {
@@ -156,7 +167,10 @@ std::string CommandLine::login(const std::string& line) {
 std::string CommandLine::select_fixtures(const std::vector<std::string>& words) {
   const auto ids = parse_selection(std::vector<std::string>(words.begin() + 1, words.end()));
   if (!ids) return replies::error_line(72, not_executed + " - not a fixture selection");
-  selection_ = *ids;
+  // With no values active the console adds a selection to the one it holds.
+  std::set<std::int64_t> selected(selection_.begin(), selection_.end());
+  selected.insert(ids->begin(), ids->end());
+  selection_.assign(selected.begin(), selected.end());
   return {};
 }
 
@@ -194,7 +208,7 @@ std::string CommandLine::import(const std::vector<std::string>& words, Reply& re
     name.resize(name.size() - 4);
   reply.own_delay_seconds = import_delay;
   if (state_.options().faults.import_error) return replies::error_line(36, "IMPORT FAILED");
-  const ImportResult result = state_.import(name);
+  const ImportResult result = state_.import(name, !state_.options().faults.import_patches_nothing);
   if (!result.ok) return replies::error_line(36, "IMPORT FAILED - " + result.reason);
   std::string out = replies::info_line("Importing '" + name + ".xml' from drive " +
                                        std::to_string(state_.selected_drive()) + " ...");

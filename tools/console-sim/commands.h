@@ -34,7 +34,8 @@ class CommandLine {
   SimState& state_;
   bool logged_in_ = false;
   bool in_edit_setup_ = false;
-  std::vector<std::int64_t> selection_;  // rising, without repeats
+  // Rising, without repeats; each selection adds to it until ClearSelection.
+  std::vector<std::int64_t> selection_;
 };
 
 // Where the parts of a "Login {user} {password}" line start; nullopt for other lines. The user

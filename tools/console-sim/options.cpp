@@ -88,6 +88,8 @@ void apply_fault(Faults& faults, const std::string& fault_text) {
     faults.flood_bytes = static_cast<std::size_t>(read_count(rest.substr(last + 1), what));
   } else if (name == "import-error") {
     faults.import_error = true;
+  } else if (name == "import-patches-nothing") {
+    faults.import_patches_nothing = true;
   } else if (name == "store-refused") {
     faults.store_refused = true;
   } else {
@@ -133,6 +135,16 @@ Options parse_options(const std::vector<std::string>& args) {
       if (number < 1 || number > 100000)
         throw std::invalid_argument("--group: number out of range");
       options.groups.push_back({static_cast<int>(number), group_text.substr(colon + 1)});
+    } else if (arg == "--patch") {
+      options.patch = value();
+    } else if (arg == "--layout") {
+      const std::string& layout = value();
+      if (layout == "console")
+        options.layout = ListingLayout::console;
+      else if (layout == "two-blank")
+        options.layout = ListingLayout::two_blank;
+      else
+        throw std::invalid_argument("--layout: use console or two-blank");
     } else if (arg == "--stop-on-stdin-eof") {
       options.stop_on_stdin_eof = true;
     } else {
@@ -147,10 +159,12 @@ Options parse_options(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: plexaro-console-sim --library FILE --drive DIR [--port N] [--log FILE]\n"
          "         [--time-scale X] [--user NAME] [--password PW] [--group N:NAME]...\n"
-         "         [--stop-on-stdin-eof] [--fault FAULT]...\n"
+         "         [--patch FILE] [--layout console|two-blank] [--stop-on-stdin-eof]\n"
+         "         [--fault FAULT]...\n"
          "faults: silent | late:SECONDS[:COMMAND] | split:N:GAP | split-utf8 | telnet |\n"
          "        close-mid-reply:greeting|login|COMMAND | reset:greeting|login|COMMAND |\n"
-         "        refuse-login | flood:COMMAND:BYTES | import-error | store-refused\n"
+         "        refuse-login | flood:COMMAND:BYTES | import-error | import-patches-nothing |\n"
+         "        store-refused\n"
          "Seconds of faults are scaled by --time-scale like the simulator's own delays.\n"
          "Runs until SIGTERM or SIGINT (or, with --stop-on-stdin-eof, until stdin closes).\n";
 }

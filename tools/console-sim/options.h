@@ -30,6 +30,7 @@ struct Faults {
   std::optional<std::string> flood_prefix;
   std::size_t flood_bytes = 0;
   bool import_error = false;
+  bool import_patches_nothing = false;  // Import answers as if it worked and patches nothing
   bool store_refused = false;
 };
 
@@ -37,6 +38,11 @@ struct InitialGroup {
   int number = 0;
   std::string name;
 };
+
+// How listings look: the console's own table (a title line, every value at the column of its
+// title, blank cells left blank), or the simulator's earlier layout (no title line, values two or
+// more blanks apart), kept for tests of listings read without a title line.
+enum class ListingLayout { console, two_blank };
 
 struct Options {
   unsigned short port = 0;
@@ -48,6 +54,8 @@ struct Options {
   std::string password = "admin";
   bool stop_on_stdin_eof = false;
   std::vector<InitialGroup> groups;
+  std::filesystem::path patch;  // a patch file the console holds from the start; empty: none
+  ListingLayout layout = ListingLayout::console;
   Faults faults;
 };
 

@@ -36,7 +36,74 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
+std::string padded(std::string_view text, std::size_t to_width) {
+  std::string out(text);
+  const std::size_t w = width(text);
+  if (w < to_width) out.append(to_width - w, ' ');
+  return out;
+}
+
+std::string right_aligned(std::string_view text, std::size_t to_width) {
+  const std::size_t w = width(text);
+  return std::string(w < to_width ? to_width - w : 0, ' ') + std::string(text);
+}
+
+struct TableRow {
+  std::string number;
+  std::vector<std::string> cells;  // one per title
+  std::string info;                // after the last column ("(7)"); empty: the row ends early
+};
+
+// The console's table: the title line starts at the column after "<keyword> <number> ", each
+// column is as wide as its longest entry plus two blanks. A row with an info count runs through
+// every column to it; a row without one ends after its last value.
+std::string console_table(std::string_view keyword, const std::vector<std::string>& titles,
+                          const std::vector<TableRow>& rows) {
+  if (rows.empty()) return no_objects();
+  std::size_t number_width = 0;
+  for (const auto& row : rows) number_width = std::max(number_width, width(row.number));
+  std::vector<std::size_t> widths;
+  for (const auto& title : titles) widths.push_back(width(title) + 2);
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.cells.size() && i < widths.size(); ++i)
+      widths[i] = std::max(widths[i], width(row.cells[i]) + 2);
+  }
+  const std::size_t lead = width(keyword) + 1 + number_width + 1;
+  std::string title_line(lead, ' ');
+  for (std::size_t i = 0; i < titles.size(); ++i) title_line += padded(titles[i], widths[i]);
+  std::string out = "\x1b[32m" + title_line + "\x1b[0m" + std::string(crlf);
+  for (const auto& row : rows) {
+    std::string line = std::string(keyword) + " " + right_aligned(row.number, number_width) + " ";
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      line += padded(i < row.cells.size() ? row.cells[i] : std::string(), widths[i]);
+    if (row.info.empty()) {
+      line.erase(line.find_last_not_of(' ') + 1);
+    } else {
+      line += row.info;
+    }
+    out += line;
+    out += crlf;
+  }
+  return out;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+// "1.017": the universe and the address within it.
+std::string patch_text(std::int64_t absolute) {
+  if (absolute < 1) return {};
+  const std::string address = std::to_string((absolute - 1) % 512 + 1);
+  return std::to_string((absolute - 1) / 512 + 1) + "." +
+         std::string(address.size() < 3 ? 3 - address.size() : 0, '0') + address;
+}
+
 }  // namespace
+
+std::string no_objects() { return "WARNING, NO OBJECTS FOUND FOR LIST" + std::string(crlf); }
 
 std::string prompt(std::string_view folder_name) {
   return "\x1b[1;36m[" + std::string(folder_name) + "]>" + std::string(erase_line);
@@ -70,10 +137,55 @@ std::string info_line(std::string_view text) {
 }
 
 std::string fixture_type_listing(const std::vector<FixtureType>& types,
-                                 const std::map<std::int64_t, int>& instances) {
+                                 const std::map<std::int64_t, int>& used) {
+  std::vector<TableRow> rows;
+  for (const auto& t : types) {
+    const auto found = used.find(t.no);
+    const int count = found == used.end() ? 0 : found->second;
+    const std::string no = std::to_string(t.no);
+    rows.push_back({no,
+                    {no, t.long_name, t.short_name, t.manufacturer, t.manufacturer_short,
+                     t.dmx_footprint, "1", t.mode, std::to_string(count), "", "[automatic]", ""},
+                    "(7)"});
+  }
+  return console_table("FixtureType",
+                       {"No.", "LongName", "ShortName", "Manufacturer", "ShortManu", "DMXFootprint",
+                        "Instances", "Mode", "Used", "XYZ", "Model", "RDMFixtureType"},
+                       rows);
+}
+
+std::string group_listing(const std::vector<Group>& groups) {
+  std::vector<TableRow> rows;
+  for (const auto& g : groups) {
+    const std::string no = std::to_string(g.number);
+    rows.push_back({no, {no, g.name, ""}, ""});
+  }
+  return console_table("Group", {"No.", "Name", "Info"}, rows);
+}
+
+std::string fixture_listing(const std::vector<PatchedFixture>& fixtures,
+                            const std::vector<FixtureType>& types) {
+  std::vector<TableRow> rows;
+  for (const auto& f : fixtures) {
+    std::string type = std::to_string(f.type_no);
+    const auto known = std::find_if(types.begin(), types.end(),
+                                    [&](const FixtureType& t) { return t.no == f.type_no; });
+    if (known != types.end()) type = trimmed(type + " " + known->long_name + " " + known->mode);
+    const std::string id = std::to_string(f.fixture_id);
+    rows.push_back({id,
+                    {f.name, id, "", type, patch_text(f.address), "No", "0.00", "0.00", "0.00",
+                     "0.00", "0.00", "0.00", "", ""},
+                    "(1)"});
+  }
+  return console_table("Fixture",
+                       {"Name", "FixId", "ChaId", "FixtureType", "Patch", "NoParameters", "PosX",
+                        "PosY", "PosZ", "RotX", "RotY", "RotZ", "Info", "RDMID"},
+                       rows);
+}
+
+std::string fixture_type_listing_two_blank(const std::vector<FixtureType>& types,
+                                           const std::map<std::int64_t, int>& instances) {
   std::vector<std::vector<std::string>> rows;
-  rows.push_back({"FixtureType", "No", "LongName", "ShortName", "Manufacturer", "MfrShort",
-                  "DMXFootprint", "Instances", "Mode", "Used"});
   for (const auto& t : types) {
     const auto found = instances.find(t.no);
     const int count = found == instances.end() ? 0 : found->second;
@@ -84,7 +196,7 @@ std::string fixture_type_listing(const std::vector<FixtureType>& types,
   return info_line("Fixture types of the show: " + std::to_string(types.size())) + aligned(rows);
 }
 
-std::string group_listing(const std::vector<Group>& groups) {
+std::string group_listing_two_blank(const std::vector<Group>& groups) {
   std::string out = "\x1b[32mGroup  No  Name\x1b[0m";
   out += crlf;
   int index = 0;

@@ -34,6 +34,14 @@ SimState::SimState(const Options& options, std::vector<FixtureType> library)
       {3, "Network", drive / "network" / "shows", drive / "network" / "importexport"},
   };
   for (const auto& g : options_.groups) groups_[g.number] = Group{g.number, g.name, {}};
+  if (!options_.patch.empty()) {
+    ImportResult start = import_patch_file(options_.patch, [this](std::int64_t no) {
+      return std::any_of(library_.begin(), library_.end(),
+                         [no](const FixtureType& t) { return t.no == no; });
+    });
+    if (!start.ok) throw std::runtime_error(options_.patch.string() + ": " + start.reason);
+    patched_ = std::move(start.fixtures);
+  }
   if (!options_.log.empty()) {
     if (options_.log.has_parent_path())
       std::filesystem::create_directories(options_.log.parent_path());
@@ -99,7 +107,7 @@ bool SimState::select_drive(int number) {
   return true;
 }
 
-ImportResult SimState::import(const std::string& base_name) {
+ImportResult SimState::import(const std::string& base_name, bool keep) {
   std::filesystem::path folder;
   {
     std::lock_guard lock(mutex_);
@@ -110,13 +118,18 @@ ImportResult SimState::import(const std::string& base_name) {
                        [no](const FixtureType& t) { return t.no == no; });
   };
   ImportResult result = import_patch_file(folder / (base_name + ".xml"), exists);
-  if (result.ok) {
+  if (result.ok && keep) {
     std::lock_guard lock(mutex_);
     patched_ = result.fixtures;
     ++imports_;
     write_patch_locked();
   }
   return result;
+}
+
+std::vector<PatchedFixture> SimState::patched() const {
+  std::lock_guard lock(mutex_);
+  return patched_;
 }
 
 void SimState::write_patch_locked() const {

@@ -1,6 +1,7 @@
 // What the simulated console holds across connections: its fixture-type library, the patch of
-// the last successful import, the group table, the selected drive, and the connection counts.
-// Every change is written at once to <drive>/sim-state/ so that tests can inspect it:
+// the last successful import (or of the --patch file it starts with), the group table, the selected
+// drive, and the connection counts. Every change is written at once to <drive>/sim-state/ so that
+// tests can inspect it:
 //   patched.json      {"imports": N, "fixtures": [{layer_index, layer_name, index, fixture_id,
 //                      name, type_no, type_name, address, channels}, ...]}
 //   groups.json       [{"number": N, "name": "...", "fixtures": [ids...]}, ...] by rising number
@@ -60,8 +61,10 @@ class SimState {
   bool select_drive(int number);
 
   // Reads <importexport of the selected drive>/<base_name>.xml; on success it replaces the
-  // recorded patch.
-  ImportResult import(const std::string& base_name);
+  // recorded patch, unless `keep` is false (a console that answers but patches nothing).
+  ImportResult import(const std::string& base_name, bool keep = true);
+  // The patch the console holds: of the last successful import, or the --patch file.
+  std::vector<PatchedFixture> patched() const;
 
  private:
   void write_patch_locked() const;

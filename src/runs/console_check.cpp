@@ -1,0 +1,114 @@
+#include "runs/console_check.h"
+
+#include <map>
+
+#include "console/console.h"
+#include "patch/patch.h"
+#include "text/text.h"
+
+namespace plexaro::runs {
+
+namespace {
+
+// The absolute DMX address the patch file writes; unsigned so that absurd values wrap as they
+// do there instead of overflowing.
+std::int64_t absolute_address(std::int64_t universe, std::int64_t address) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(universe) - 1) * 512 +
+                                   static_cast<std::uint64_t>(address));
+}
+
+// The console's own notation, universe.address: 1.017.
+std::string patch_notation(std::int64_t absolute) {
+  if (absolute < 1) return std::to_string(absolute);
+  const std::string address = std::to_string((absolute - 1) % 512 + 1);
+  return std::to_string((absolute - 1) / 512 + 1) + "." +
+         std::string(address.size() < 3 ? 3 - address.size() : 0, '0') + address;
+}
+
+std::string listed_text(const console::FixtureListEntry& listed) {
+  std::string type = listed.type_no ? "No." + std::to_string(*listed.type_no)
+                                    : (listed.fixture_type.empty() ? "No.-" : listed.fixture_type);
+  if (listed.patch.empty()) return type + " 未パッチ";
+  return type + " " + listed.patch;
+}
+
+std::vector<std::string> with_rest(std::string summary, const ConsoleCheck& check,
+                                   const char* unit) {
+  std::vector<std::string> lines{std::move(summary)};
+  const std::size_t shown = std::min(check.mismatches.size(), kCheckLinesShown);
+  lines.insert(lines.end(), check.mismatches.begin(),
+               check.mismatches.begin() + static_cast<std::ptrdiff_t>(shown));
+  if (check.mismatches.size() > shown)
+    lines.push_back("ほか " + std::to_string(check.mismatches.size() - shown) + " " + unit);
+  return lines;
+}
+
+}  // namespace
+
+std::optional<ConsoleCheck> check_console_patch(
+    const std::vector<addresslist::AddressRecord>& records,
+    const console::TypeMatches& type_matches, std::string_view listing_reply) {
+  const auto listing = console::parse_fixture_listing(listing_reply);
+  if (!listing) return std::nullopt;
+  std::map<std::int64_t, const console::FixtureListEntry*> by_id;
+  for (const auto& entry : *listing) {
+    if (entry.fixture_id) by_id.emplace(*entry.fixture_id, &entry);
+  }
+  ConsoleCheck check;
+  for (const auto& record : records) {
+    const auto match = type_matches.find(record.type_name);
+    if (match == type_matches.end()) continue;  // never written to the file
+    ++check.total;
+    const std::int64_t expected_no = match->second.No;
+    const std::int64_t expected_at = absolute_address(record.universe, record.address);
+    const auto found = by_id.find(record.fixture_id);
+    if (found != by_id.end()) {
+      const auto& listed = *found->second;
+      if (listed.type_no == expected_no && listed.universe && listed.address &&
+          absolute_address(*listed.universe, *listed.address) == expected_at) {
+        ++check.ok;
+        continue;
+      }
+    }
+    check.mismatches.push_back(
+        "Fixture " + std::to_string(record.fixture_id) + " (" + record.fixture_name_raw +
+        "): 期待 No." + std::to_string(expected_no) + " " + patch_notation(expected_at) +
+        " / コンソール " + (found == by_id.end() ? "一覧になし" : listed_text(*found->second)));
+  }
+  return check;
+}
+
+std::vector<std::string> patch_check_lines(const ConsoleCheck& check) {
+  return with_rest("コンソールで確認: " + std::to_string(check.total) + " 台中 " +
+                       std::to_string(check.ok) + " 台が一致",
+                   check, "台");
+}
+
+std::optional<ConsoleCheck> check_console_groups(
+    const std::vector<std::pair<std::int64_t, std::string>>& stored,
+    std::string_view listing_reply) {
+  const auto listing = console::parse_group_listing(listing_reply);
+  if (!listing) return std::nullopt;
+  ConsoleCheck check;
+  for (const auto& [number, name] : stored) {
+    ++check.total;
+    const std::string expected = text::trim(patch::group_store_name(name));
+    const auto found = listing->find(number);
+    if (found != listing->end() && found->second == expected) {
+      ++check.ok;
+      continue;
+    }
+    check.mismatches.push_back("Group " + std::to_string(number) + ": 期待 " + expected +
+                               " / コンソール " +
+                               (found == listing->end() ? "一覧になし" : found->second));
+  }
+  return check;
+}
+
+std::vector<std::string> group_check_lines(const ConsoleCheck& check) {
+  return with_rest("コンソールで確認: " + std::to_string(check.total) + " 個中 " +
+                       std::to_string(check.ok) + " 個のGroupを確認",
+                   check, "個");
+}
+
+}  // namespace plexaro::runs
