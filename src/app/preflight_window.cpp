@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -28,7 +29,6 @@
 namespace plexaro::app {
 
 namespace {
-
 
 bool write_bytes(const QString& path, const char* data, qint64 size, QString* error) {
   QFile file(path);
@@ -104,10 +104,18 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->setVisible(false);
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setColumnWidth(0, 60);
-  table_->setColumnWidth(1, 110);
-  table_->setColumnWidth(2, 240);
+  // Severity, kind and addresses as wide as their texts; the fixtures take the rest and wrap,
+  // their rows as tall as the wrapped text.
+  table_->setWordWrap(true);
+  table_->setTextElideMode(Qt::ElideNone);
+  QHeaderView* columns = table_->horizontalHeader();
+  columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  columns->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  columns->setSectionResizeMode(2, QHeaderView::Stretch);
+  columns->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  connect(columns, &QHeaderView::sectionResized, this, [this](int column) {
+    if (column == 2) table_->resizeRowsToContents();
+  });
   left_layout->addWidget(table_, 1);
   detail_ = new QLabel(left);
   detail_->setObjectName("preflight_detail");
@@ -122,6 +130,12 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   map_ = new UniverseMapView(scroll_);
   scroll_->setWidget(map_);
   scroll_->setWidgetResizable(false);
+  // The map is drawn again for its new width once a resize has settled.
+  scroll_->viewport()->installEventFilter(this);
+  refit_ = new QTimer(this);
+  refit_->setSingleShot(true);
+  refit_->setInterval(120);
+  connect(refit_, &QTimer::timeout, this, &PreflightWindow::fit_map);
   splitter->addWidget(left);
   splitter->addWidget(scroll_);
   splitter->setStretchFactor(0, 2);
@@ -155,12 +169,14 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
                                   console::TypeMatches type_matches,
                                   addresslist::IdWarnings id_warnings) {
   QPointer<PreflightWindow> self(this);
-  std::thread([self, records = std::move(records), type_matches = std::move(type_matches),
+  const int width = map_width();
+  std::thread([self, width, records = std::move(records), type_matches = std::move(type_matches),
                id_warnings = std::move(id_warnings)] {
     auto result = std::make_shared<Result>();
     try {
       result->report = patch::check_patch(records, type_matches, id_warnings);
-      result->layout = patch::layout_map(result->report);
+      result->layout =
+          patch::layout_map(result->report, patch::slot_width_for(result->report, width));
       result->raster = patch::render_map(result->report, result->layout);
     } catch (const std::exception& error) {
       const QString message =
@@ -185,7 +201,8 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
 void PreflightWindow::show_report(patch::PreflightReport report) {
   auto result = std::make_shared<Result>();
   result->report = std::move(report);
-  result->layout = patch::layout_map(result->report);
+  result->layout =
+      patch::layout_map(result->report, patch::slot_width_for(result->report, map_width()));
   result->raster = patch::render_map(result->report, result->layout);
   apply(std::move(result));
 }
@@ -204,6 +221,27 @@ void PreflightWindow::apply(std::shared_ptr<Result> result) {
 }
 
 QString PreflightWindow::headline() const { return headline_->text(); }
+
+int PreflightWindow::map_width() {
+  if (layout()) layout()->activate();
+  // The room beside the vertical bar, which a map of several universes always has.
+  return scroll_->maximumViewportSize().width() - scroll_->verticalScrollBar()->sizeHint().width();
+}
+
+bool PreflightWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && report_) {
+    refit_->start();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PreflightWindow::fit_map() {
+  if (!report_) return;
+  const int slot_w = patch::slot_width_for(*report_, map_width());
+  if (patch::layout_map(*report_, slot_w).slot_w == layout_.slot_w) return;
+  layout_ = patch::layout_map(*report_, slot_w);
+  map_->set_raster(patch::render_map(*report_, layout_, highlight_));
+}
 
 void PreflightWindow::fill_table() {
   const QColor error_colour("#c00000");
@@ -227,6 +265,7 @@ void PreflightWindow::fill_table() {
     }
   }
   table_->blockSignals(false);
+  table_->resizeRowsToContents();
   detail_->setText(report_->findings.empty()
                        ? QString()
                        : QStringLiteral("一覧の行を選ぶと、マップ上の機材を表示します。"));
@@ -266,12 +305,8 @@ void PreflightWindow::select_finding(int row) {
 bool PreflightWindow::save_png(const QString& path, QString* error) const {
   if (!report_) return false;
   try {
-    // The saved picture shows no highlight: redraw the highlighted universes plainly.
-    patch::Raster plain = map_->raster();
-    for (std::size_t block : patch::blocks_of(*report_, layout_, highlight_)) {
-      patch::draw_universe_block(plain, *report_, layout_, block, {});
-    }
-    const auto bytes = patch::encode_png(plain);
+    // The saved picture is the one plexaro-tool draws: full-size slots, no highlight.
+    const auto bytes = patch::encode_png(patch::render_map(*report_, patch::layout_map(*report_)));
     return write_bytes(path, reinterpret_cast<const char*>(bytes.data()),
                        static_cast<qint64>(bytes.size()), error);
   } catch (const std::exception& e) {

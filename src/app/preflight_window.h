@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
+class QTimer;
 
 namespace plexaro::app {
 
@@ -46,6 +47,8 @@ class PreflightWindow : public QWidget {
   QString headline() const;
   QTableWidget* findings_table() const { return table_; }
   QScrollArea* map_area() const { return scroll_; }
+  // The map's layout as shown: its slots fit the map area's width down to a legible size.
+  const patch::MapLayout& map_layout() const { return layout_; }
 
   // Highlights the finding's fixtures on the map and scrolls to the first of them.
   void select_finding(int row);
@@ -57,6 +60,10 @@ class PreflightWindow : public QWidget {
  private:
   struct Result;
   void apply(std::shared_ptr<Result> result);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The width the map may take without scrolling sideways.
+  int map_width();
+  void fit_map();
   void fill_table();
   void on_save_png();
   void on_save_csv();
@@ -71,6 +78,7 @@ class PreflightWindow : public QWidget {
   UniverseMapView* map_ = nullptr;
   QPushButton* save_png_ = nullptr;
   QPushButton* save_csv_ = nullptr;
+  QTimer* refit_ = nullptr;
 };
 
 }  // namespace plexaro::app

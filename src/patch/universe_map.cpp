@@ -78,11 +78,11 @@ void for_each_row_piece(std::int64_t lo, std::int64_t hi, F f) {
   }
 }
 
+constexpr int kAboveSmall = 4;  // rows the Japanese glyphs stand above the small ones
+
 std::string heading_numbers(const UniverseSummary& summary) {
-  std::string text = "USED " + std::to_string(summary.used) + "/512  FREE " +
-                     std::to_string(summary.free) + "  MAX RUN " +
-                     std::to_string(summary.largest_free_run);
-  return text;
+  return "使用 " + std::to_string(summary.used) + "/512  空き " + std::to_string(summary.free) +
+         "  最大連続 " + std::to_string(summary.largest_free_run);
 }
 
 }  // namespace
@@ -146,7 +146,9 @@ Rect MapLayout::block_rect(std::size_t block) const {
   return {0, block_top[block], width, heading_h + kMapRows * slot_h + 5};  // + the highlight frame
 }
 
-MapLayout layout_map(const PreflightReport& report) {
+namespace {
+
+MapLayout grid_of(const PreflightReport& report) {
   MapLayout layout;
   if (report.universes.size() > 32) {
     layout.slot_w = 12;
@@ -156,14 +158,34 @@ MapLayout layout_map(const PreflightReport& report) {
     layout.gap = 8;
     layout.labels = false;
   }
+  return layout;
+}
+
+int fixed_width(const MapLayout& layout) { return 2 * layout.margin + layout.row_label_w + 1; }
+
+}  // namespace
+
+int slot_width_for(const PreflightReport& report, int width) {
+  const MapLayout layout = grid_of(report);
+  const int fitting = (width - fixed_width(layout)) / kMapColumns;
+  const int least = layout.labels ? kMinSlotW : kMinCompactSlotW;
+  if (fitting < least) return 0;
+  return std::min(fitting, layout.slot_w);
+}
+
+MapLayout layout_map(const PreflightReport& report, int slot_w) {
+  MapLayout layout = grid_of(report);
+  if (slot_w != 0) {
+    layout.slot_w = std::clamp(slot_w, layout.labels ? kMinSlotW : kMinCompactSlotW, layout.slot_w);
+  }
   for (const UniverseSummary& u : report.universes) layout.universes.push_back(u.universe);
-  layout.width = 2 * layout.margin + layout.row_label_w + kMapColumns * layout.slot_w + 1;
+  layout.width = fixed_width(layout) + kMapColumns * layout.slot_w;
   int y = layout.margin;
   for (std::size_t i = 0; i < layout.universes.size(); ++i) {
     layout.block_top.push_back(y);
     y += layout.heading_h + kMapRows * layout.slot_h + 1 + layout.gap;
   }
-  layout.height = std::max(y - layout.gap + layout.margin, 2 * layout.margin);
+  layout.height = std::max(y - layout.gap + layout.margin, 2 * layout.margin + 14);
   return layout;
 }
 
@@ -188,7 +210,9 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
       std::find_if(report.universes.begin(), report.universes.end(),
                    [&](const UniverseSummary& u) { return u.universe == universe; });
   const int big = layout.labels ? 2 : 1;
-  const int head_y = area.y + (layout.heading_h - 2 - kGlyphH * big) / 2;
+  // The Japanese labels reach kAboveSmall rows above the small digits beside them.
+  const int head_y = area.y + std::max((layout.heading_h - 2 - kGlyphH * big) / 2,
+                                       kAboveSmall - kGlyphH * (big - 1));
   std::string name = "U";
   name += std::to_string(universe);
   int pen = layout.margin + draw_text(raster, layout.margin, head_y, name, kInk, big);
@@ -197,7 +221,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
     pen += 12;
     pen += draw_text(raster, pen, small_y, heading_numbers(*summary), kFaintInk);
     if (summary->shared > 0) {
-      draw_text(raster, pen + 12, small_y, "SHARED " + std::to_string(summary->shared),
+      draw_text(raster, pen + 12, small_y, "重複 " + std::to_string(summary->shared),
                 kSharedColour);
     }
   }
@@ -293,7 +317,7 @@ Raster render_map(const PreflightReport& report, const MapLayout& layout,
                   const Highlight& highlight) {
   Raster raster(layout.width, layout.height, kBackground);
   if (layout.universes.empty()) {
-    draw_text(raster, layout.margin, layout.margin, "NO FIXTURES", kFaintInk);
+    draw_text(raster, layout.margin, layout.margin + kAboveSmall, "機材なし", kFaintInk);
   }
   for (std::size_t block = 0; block < layout.universes.size(); ++block) {
     draw_universe_block(raster, report, layout, block, highlight);

@@ -64,7 +64,14 @@ struct MapLayout {
   Rect block_rect(std::size_t block) const;
 };
 
-MapLayout layout_map(const PreflightReport& report);
+// slot_w 0 keeps the default width of the report's grid; any other is held to the legible
+// range (kMinSlotW, or kMinCompactSlotW for the compact grid, up to the default).
+MapLayout layout_map(const PreflightReport& report, int slot_w = 0);
+inline constexpr int kMinSlotW = 14;  // two digits of a fixture ID still fit
+inline constexpr int kMinCompactSlotW = 6;
+// The slot width at which the report's map is at most `width` pixels wide (0 where even the
+// narrowest slots do not fit: the map then scrolls).
+int slot_width_for(const PreflightReport& report, int width);
 
 // Fixed palette, cycled by type order.
 Rgba type_colour(std::size_t type_index);
@@ -84,10 +91,12 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
 std::set<std::size_t> blocks_of(const PreflightReport& report, const MapLayout& layout,
                                 const Highlight& highlight);
 
-// The tiny built-in font: digits, '-', '.', '/', and the letters A-Z (upper case).
-// Text in other characters is drawn as far as the font reaches. Returns the width drawn.
-int draw_text(Raster& raster, int x, int y, const std::string& ascii, Rgba colour, int scale = 1);
-int text_width(const std::string& ascii, int scale = 1);
+// The tiny built-in font: digits, '-', '.', '/', ':', the letters A-Z (lower case drawn as
+// upper case), and the Japanese characters of the map's labels (使用 空き 最大連続 重複 機材なし),
+// which stand on the same baseline and reach higher. text is UTF-8; it is drawn as far as the
+// font reaches. y is the top of the small glyphs. Returns the width drawn.
+int draw_text(Raster& raster, int x, int y, const std::string& text, Rgba colour, int scale = 1);
+int text_width(const std::string& text, int scale = 1);
 inline constexpr int kGlyphW = 5;
 inline constexpr int kGlyphH = 7;
 

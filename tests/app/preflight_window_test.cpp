@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,30 @@ std::vector<std::string> column(const QTableWidget* table, int col) {
     cells.push_back(table->item(row, col)->text().toStdString());
   }
   return cells;
+}
+
+// Cells and headings whose text the column cuts: wider than the column on one line and, where
+// the cell wraps, taller than its row.
+std::vector<std::string> cut_cells(const QTableWidget* table) {
+  std::vector<std::string> cut;
+  const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  const QFontMetrics fm(table->font());
+  for (int col = 0; col < table->columnCount(); ++col) {
+    const int width = table->columnWidth(col);
+    const QString heading = table->horizontalHeaderItem(col)->text();
+    if (fm.horizontalAdvance(heading) + margin > width) cut.push_back(heading.toStdString());
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const QString text = table->item(row, col)->text();
+      if (fm.horizontalAdvance(text) + margin <= width) continue;
+      const QRect wrapped =
+          fm.boundingRect(QRect(0, 0, width - margin, 100000), Qt::TextWordWrap, text);
+      if (!table->wordWrap() || wrapped.width() > width - margin ||
+          wrapped.height() > table->rowHeight(row)) {
+        cut.push_back(text.toStdString());
+      }
+    }
+  }
+  return cut;
 }
 
 bool wait_for_report(const PreflightWindow& window) {
@@ -61,6 +86,21 @@ TEST_F(PreflightWindowTest, ShowsTheOverlapAndThe512CrossingOfALoadedRigAndSaves
                                       "'LED Par 64 (4ch) 1' (ID 11)"}));
   EXPECT_EQ(column(table, 3),
             (std::vector<std::string>{"1.001-1.016 / 1.010-1.025", "2.510-2.513"}));
+
+  // At the window's first size every cell and heading shows its whole text, and the map all
+  // 32 slots of a row.
+  process_until([] { return false; }, 300);
+  EXPECT_EQ(window->size(), QSize(1280, 780));
+  EXPECT_EQ(cut_cells(table), std::vector<std::string>{});
+  const patch::MapLayout& shown = window->map_layout();
+  const QWidget* viewport = window->map_area()->viewport();
+  for (std::int64_t universe : {1, 2}) {
+    const patch::Rect last = *shown.slot_rect(universe, 32);
+    EXPECT_LE(last.x + last.w, viewport->width()) << universe;
+  }
+  EXPECT_EQ(window->map_area()->horizontalScrollBar()->maximum(), 0);
+  std::printf("check window at 1280 x 780: map slots %d px wide, map %d px in a %d px view\n",
+              shown.slot_w, shown.width, viewport->width());
 
   const auto png = appdata.dir() / "map.png";
   const auto csv = appdata.dir() / "findings.csv";
@@ -144,8 +184,7 @@ TEST(PreflightWindowMap, ChoosingAFindingHighlightsItsFixturesAndScrollsToThem) 
   EXPECT_EQ(window->highlight(),
             patch::Highlight(finding.fixtures.begin(), finding.fixtures.end()));
   EXPECT_GT(bar->value(), 0);  // universe 6 lies below the first screen
-  const auto layout = patch::layout_map(window->report());
-  const patch::Rect target = *layout.slot_rect(6, 70);
+  const patch::Rect target = *window->map_layout().slot_rect(6, 70);
   EXPECT_GE(target.y, bar->value());
   EXPECT_LE(target.y + target.h, bar->value() + window->map_area()->viewport()->height());
 

@@ -1,8 +1,10 @@
-// Makes the README's picture of the main window: starts the console simulator with its sample
+// Makes the README's pictures of the window: starts the console simulator with its sample
 // library, opens the window, loads and matches the demo column workbook with the questions
-// answered, and saves the window as a PNG. scripts/screenshot runs it on a virtual display.
+// answered, and saves into OUTPUT_FOLDER the header-row question over the logged preview
+// (header_question.png), the main window after the load (main_window.png) and the patch check
+// window (check_window.png). scripts/screenshot runs it on a virtual display.
 //
-//   plexaro_screenshot WORKBOOK OUTPUT.png
+//   plexaro_screenshot WORKBOOK OUTPUT_FOLDER
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -24,6 +27,7 @@
 
 #include "app/credential_store.h"
 #include "app/ma2_gui_app.h"
+#include "app/preflight_window.h"
 #include "support/console_sim.h"
 
 namespace fs = std::filesystem;
@@ -71,14 +75,20 @@ void answer(QDialog* dialog, int& column_question) {
 
 }  // namespace
 
+// What the screen shows where the widget stands, dialogs over it included.
+bool save_screen_of(const QWidget* widget, const QString& path) {
+  const QRect r = widget->frameGeometry();
+  return widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(path, "PNG");
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: plexaro_screenshot WORKBOOK OUTPUT.png\n");
+    std::fprintf(stderr, "usage: plexaro_screenshot WORKBOOK OUTPUT_FOLDER\n");
     return 2;
   }
   // Kept as given, so a relative path shows in the picture rather than this machine's folders.
   const fs::path workbook = argv[1];
-  const QString output = QString::fromLocal8Bit(argv[2]);
+  const QString folder = QString::fromLocal8Bit(argv[2]);
   QApplication application(argc, argv);
 
   std::random_device rd;
@@ -100,27 +110,68 @@ int main(int argc, char** argv) {
   app->format_simple->setChecked(true);
   app->root->show();
 
+  enum class Step { loading, settling, checking, done };
+  Step step = Step::loading;
   int column_question = 0;
-  bool loaded = false;
-  QElapsedTimer clock;
+  int saved = 0;
+  auto save = [&](bool ok, const char* name) {
+    std::printf("saved %s/%s: %s\n", argv[2], name, ok ? "yes" : "no");
+    if (ok) ++saved;
+  };
+  QElapsedTimer clock, since;
   clock.start();
+  since.start();
+  QDialog* header_question = nullptr;
+  bool header_saved = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    for (QDialog* d : app->root->findChildren<QDialog*>()) {
-      if (!d->isVisible()) continue;
-      if (d->objectName() == "warning_window") {
-        d->findChild<QPushButton*>("ok_button")->click();
-      } else {
+    if (step == Step::loading) {
+      for (QDialog* d : app->root->findChildren<QDialog*>()) {
+        if (!d->isVisible()) continue;
+        if (d->objectName() == "warning_window") {
+          d->findChild<QPushButton*>("ok_button")->click();
+          continue;
+        }
+        if (d->objectName() == "integer_dialog" && !header_saved) {
+          // Once the log has shown the preview, the question as the user meets it.
+          if (header_question != d) {
+            header_question = d;
+            since.restart();
+          }
+          if (since.elapsed() < 600) continue;
+          save(save_screen_of(app->root.get(), folder + "/header_question.png"),
+               "header_question.png");
+          header_saved = true;
+        }
         answer(d, column_question);
       }
-    }
-    const bool ended = !app->status_var.isEmpty() &&
-                       !app->status_var.startsWith(QStringLiteral("⏳")) &&
-                       app->processing_modal.isNull();
-    // Once the run has ended, give the warning window and the last log drain a moment.
-    if (ended && !loaded) {
-      loaded = true;
-      QTimer::singleShot(500, &application, [&] { application.quit(); });
+      const bool ended = !app->status_var.isEmpty() &&
+                         !app->status_var.startsWith(QStringLiteral("⏳")) &&
+                         app->processing_modal.isNull();
+      if (ended) {
+        step = Step::settling;
+        since.restart();
+      }
+    } else if (step == Step::settling && since.elapsed() > 500) {
+      // The warning window and the last log drain have had their moment.
+      for (QDialog* d : app->root->findChildren<QDialog*>()) {
+        if (d->isVisible()) d->close();
+      }
+      app->_poll_log_queue();
+      QApplication::processEvents();
+      save(app->root->grab().save(folder + "/main_window.png", "PNG"), "main_window.png");
+      app->btn_preflight->click();
+      step = Step::checking;
+      since.restart();
+    } else if (step == Step::checking) {
+      auto* window = app->root->findChild<plexaro::app::PreflightWindow*>("preflight_window");
+      if (window == nullptr || !window->has_report()) {
+        since.restart();
+      } else if (since.elapsed() > 500) {
+        save(window->grab().save(folder + "/check_window.png", "PNG"), "check_window.png");
+        step = Step::done;
+        application.quit();
+      }
     }
     if (clock.elapsed() > 60000) application.exit(1);
   });
@@ -128,16 +179,10 @@ int main(int argc, char** argv) {
   app->btn_load_match->click();
   const int rc = application.exec();
 
-  app->_poll_log_queue();
-  for (QDialog* d : app->root->findChildren<QDialog*>()) {
-    if (d->isVisible()) d->close();
-  }
-  QApplication::processEvents();
-  const bool saved = app->root->grab().save(output, "PNG");
-  std::printf("status: %s; %d table rows; saved %s: %s\n", app->status_var.toStdString().c_str(),
-              app->tree->topLevelItemCount(), argv[2], saved ? "yes" : "no");
+  std::printf("status: %s; %d table rows\n", app->status_var.toStdString().c_str(),
+              app->tree->topLevelItemCount());
   app.reset();
   std::error_code ec;
   fs::remove_all(appdata, ec);
-  return (rc == 0 && saved) ? 0 : 1;
+  return (rc == 0 && saved == 3) ? 0 : 1;
 }

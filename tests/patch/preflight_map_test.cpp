@@ -143,6 +143,34 @@ TEST(UniverseMapFont, DrawsDigitsAndLettersAndStopsAtOthers) {
   EXPECT_EQ(raster.pixel(1 + 1, 1 + 6), ink);
 }
 
+TEST(UniverseMapFont, DrawsTheJapaneseLabelsOnTheDigitsBaseline) {
+  // Japanese glyphs are 12 pixels wide with one between; a character the font lacks ends it.
+  EXPECT_EQ(text_width("使用"), 12 + 1 + 12);
+  EXPECT_EQ(text_width("重複 2"), 2 * 13 + (kGlyphW + 1) + kGlyphW);
+  EXPECT_EQ(text_width("空き容量"), 12 + 1 + 12);
+  EXPECT_EQ(text_width("\xE7\xA9"), 0);  // a broken sequence draws nothing
+
+  const Rgba paper{255, 255, 255, 255};
+  const Rgba ink{200, 0, 0, 255};
+  for (const char* label : {"使用", "空き", "最大連続", "重複", "機材なし"}) {
+    Raster raster(60, 20, paper);
+    const int small_top = 6;
+    draw_text(raster, 0, small_top, label, ink);
+    int full = 0, above = 0, below = 0;  // inked pixels
+    for (int y = 0; y < raster.height; ++y) {
+      for (int x = 0; x < raster.width; ++x) {
+        if (raster.pixel(x, y) == paper) continue;
+        if (raster.pixel(x, y).g < 128) ++full;  // more ink than paper
+        above += y < small_top;
+        below += y > small_top + kGlyphH;  // a row under the small glyphs' bottom row at most
+      }
+    }
+    EXPECT_GT(full, 10) << label;  // strokes, not a few stray pixels
+    EXPECT_GT(above, 0) << label;  // taller than the digits
+    EXPECT_EQ(below, 0) << label;
+  }
+}
+
 TEST(PreflightText, AddressesAndCsv) {
   EXPECT_EQ(format_address(2, 1), "2.001");
   EXPECT_EQ(format_address(1, 512), "1.512");
