@@ -193,7 +193,52 @@ def workbooks():
             write("workbook", name + ".parts", parts)
 
 
+def sheet_parts():
+    # Two leading bytes (read size, styles), then a sheet part: every fixture's sheets, cut in
+    # pieces of a few sizes, and hand-written parts of what writers emit and what they never do.
+    main = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    cells = ('<row r="1" spans="1:3"><c r="A1" t="s"><v>0</v></c><c r=\'B1\' s="1"><v>45413.5</v>'
+             '</c><c t="inlineStr"><is><r><t xml:space="preserve"> a&amp;b&#x41;&#66;</t></r>'
+             '<rPh><t>x</t></rPh></is></c></row>\r\n<row><c t="b"><v>1</v></c><c t="str"><f>A1'
+             '</f><v>_x0041_&lt;</v></c><c t="e"><v>#N/A</v></c><c t="d"><v>2024-05-01</v></c>'
+             '<c/><c r="F2"\n t = "n" ><v> 2.5 </v></c></row>')
+    hand = {
+        "plain": f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet {main}>'
+                 f'<dimension ref="A1:F2"/><sheetData>{cells}</sheetData></worksheet>',
+        "bom": f'\ufeff<worksheet {main}><sheetData>{cells}</sheetData></worksheet>',
+        "prefixed": f'<x:worksheet xmlns:x="{main[7:-1]}"><x:sheetData>'
+                    + cells.replace("<", "<x:").replace("<x:/", "</x:")
+                    + "</x:sheetData></x:worksheet>",
+        "comment": f"<worksheet><!-- c --><sheetData>{cells}</sheetData></worksheet>",
+        "cdata": "<worksheet><sheetData><row><c t=\"str\"><v><![CDATA[<x>]]></v></c></row>"
+                 "</sheetData></worksheet>",
+        "doctype": "<!DOCTYPE w [<!ENTITY e \"x\">]><worksheet><sheetData/></worksheet>",
+        "latin1": '<?xml version="1.0" encoding="ISO-8859-1"?><worksheet><sheetData><row><c '
+                  't="inlineStr"><is><t>caf\u00e9</t></is></c></row></sheetData></worksheet>',
+        "broken": f"<worksheet><sheetData>{cells}<row><c><v>1</v></row></sheetData></worksheet>",
+    }
+    for name, xml in hand.items():
+        data = xml.encode("latin-1" if name == "latin1" else "utf-8")
+        for step in (0, 3, 200):
+            write("sheet_tokenizer", f"{name}-{step}", bytes([step, 1]) + data)
+    strings = ('<?xml version="1.0" encoding="UTF-8"?>\n<sst xmlns="http://schemas.openxmlformats.org'
+               '/spreadsheetml/2006/main" count="3" uniqueCount="3"><si><t>Spot</t></si><si><r>'
+               '<rPr><b/></rPr><t>照明</t></r><r><t xml:space="preserve"> 器具&amp;_x0041_</t></r>'
+               '<rPh sb="0" eb="2"><t>ショウメイ</t></rPh></si><si><t/></si></sst>')
+    for step in (0, 5):
+        write("sheet_tokenizer", f"strings-{step}", bytes([step, 4]) + strings.encode("utf-8"))
+    for path in sorted((ROOT / "tests" / "fixtures").rglob("*.xlsx")):
+        with zipfile.ZipFile(path) as z:
+            for info in z.infolist():
+                if info.filename == "xl/sharedStrings.xml" and info.file_size <= 60000:
+                    write("sheet_tokenizer", path.stem + "-strings", bytes([9, 4]) + z.read(info))
+                if info.filename.startswith("xl/worksheets/sheet") and info.file_size <= 60000:
+                    stem = path.stem + "-" + Path(info.filename).stem
+                    for step in (0, 6, 130):
+                        write("sheet_tokenizer", f"{stem}-{step}", bytes([step, 3]) + z.read(info))
+
+
 for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, patches, configs,
-             workbooks):
+             workbooks, sheet_parts):
     make()
 print(f"seeds written to {OUT}")

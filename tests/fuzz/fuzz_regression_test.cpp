@@ -19,6 +19,7 @@ PLEXARO_FUZZ_ENTRY(fixture_name)
 PLEXARO_FUZZ_ENTRY(whole_number)
 PLEXARO_FUZZ_ENTRY(list_text)
 PLEXARO_FUZZ_ENTRY(workbook)
+PLEXARO_FUZZ_ENTRY(sheet_tokenizer)
 PLEXARO_FUZZ_ENTRY(listings)
 PLEXARO_FUZZ_ENTRY(drive_path)
 PLEXARO_FUZZ_ENTRY(patch_xml)
@@ -36,9 +37,13 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"fixture_name", plexaro_fuzz_fixture_name}, {"whole_number", plexaro_fuzz_whole_number},
-    {"list_text", plexaro_fuzz_list_text},       {"workbook", plexaro_fuzz_workbook},
-    {"listings", plexaro_fuzz_listings},         {"drive_path", plexaro_fuzz_drive_path},
+    {"fixture_name", plexaro_fuzz_fixture_name},
+    {"whole_number", plexaro_fuzz_whole_number},
+    {"list_text", plexaro_fuzz_list_text},
+    {"workbook", plexaro_fuzz_workbook},
+    {"sheet_tokenizer", plexaro_fuzz_sheet_tokenizer},
+    {"listings", plexaro_fuzz_listings},
+    {"drive_path", plexaro_fuzz_drive_path},
     {"patch_xml", plexaro_fuzz_patch_xml},
 #ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
     {"config_json", plexaro_fuzz_config_json},

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,16 @@ class SaxHandler {
 // How a part is inflated: on a helper thread ahead of the parser when it is large, or always
 // inline (for a part parsed beside others, where one thread more buys nothing).
 enum class Inflate { AheadWhenLarge, Inline };
+
+// Where a part's inflated bytes come from: up to `n` bytes into `out`, 0 at the end; throws
+// WorkbookError when a guard trips.
+using ReadBytes = std::function<std::size_t(char* out, std::size_t n)>;
+
+// Parses the bytes of `read` with `handler`, with the refusals of parse_part. `fail` is called
+// with the reason of a fault and must throw. `chunk`: bytes asked of `read` at a time.
+void parse_bytes(const ReadBytes& read, SaxHandler& handler,
+                 const std::function<void(const std::string&)>& fail,
+                 std::size_t chunk = 256 * 1024);
 
 // Parses `part` (a stored name) with `handler`; a document type declaration is refused, and
 // malformed XML is an error naming the part. `declared_size` receives the part's declared size.
@@ -216,25 +227,40 @@ struct WorkbookData {
   Archive archive;
   std::vector<SheetEntry> sheets;
   std::vector<std::string> names;
-  // Shared strings are read with the first sheet, beside it on a thread of their own, and kept
-  // for later sheets: opening a workbook only to list its sheets never pays for them.
+  // Shared strings are read with the first sheet and kept for later sheets: opening a workbook
+  // only to list its sheets never pays for them.
   std::string shared_part;                      // stored zip name; empty when the workbook has none
   std::shared_ptr<const SharedStrings> shared;  // null until the first sheet is read
   Styles styles;
   bool date1904 = false;
 };
 
+// How a sheet part or the shared strings are read: by our own tokenizer, which hands anything
+// unusual over to expat, or by expat alone, the reference that words every error.
+enum class SheetPath { Tokenizer, Expat };
+// The path of Workbook::sheet(). It has a file of its own so that the tests can link a second
+// definition and run the whole reader suite on the expat path as well.
+SheetPath default_sheet_path();
+
 std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
                                                          const std::string& part,
-                                                         Inflate inflate = Inflate::AheadWhenLarge);
+                                                         SheetPath path = default_sheet_path());
+// The shared strings of `read` by the tokenizer (null when it hands them over), and by expat
+// (`fail` as for parse_bytes).
+std::shared_ptr<const SharedStrings> tokenize_shared_strings(const ReadBytes& read);
+std::shared_ptr<const SharedStrings> parse_shared_strings(
+    const ReadBytes& read, const std::function<void(const std::string&)>& fail);
 Styles read_styles(const Archive& archive, const std::string& part);
-// A large sheet part is read by two parsers at once (see sheet_reader.cpp). Tests force the split
-// on every sheet, from `fraction` of the part's size on, whatever its size and the machine;
-// nullopt restores the normal choice. tails_joined() counts the sheets whose halves were joined.
-void force_split_for_tests(std::optional<double> fraction);
-std::uint64_t tails_joined();
+// Reads a part with our own tokenizer (see sheet_tokenizer.cpp) into `handler`. False when the
+// part holds anything the tokenizer leaves to expat, or any fault: the handler is then of no
+// further use, and the part must be read again with expat to learn its content or its error.
+bool tokenize_part(const ReadBytes& read, SaxHandler& handler);
+
+// What Workbook::open reads: the sheet list, the styles and where the shared strings are.
+std::unique_ptr<WorkbookData> open_workbook(const std::string& path);
 
 // Reads the shared strings too when `book` has not read them yet.
-std::shared_ptr<const SheetData> read_sheet(WorkbookData& book, const SheetEntry& sheet);
+std::shared_ptr<const SheetData> read_sheet(WorkbookData& book, const SheetEntry& sheet,
+                                            SheetPath path = default_sheet_path());
 
 }  // namespace plexaro::addresslist::xlsx::detail

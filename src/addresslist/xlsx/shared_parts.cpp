@@ -119,10 +119,33 @@ bool is_date_letter(char c) {
 
 }  // namespace
 
-std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
-                                                         const std::string& part, Inflate inflate) {
+std::shared_ptr<const SharedStrings> tokenize_shared_strings(const ReadBytes& read) {
   SharedStringsHandler handler;
-  parse_part(archive, part, handler, nullptr, inflate);
+  return tokenize_part(read, handler) ? handler.finish() : nullptr;
+}
+
+std::shared_ptr<const SharedStrings> parse_shared_strings(
+    const ReadBytes& read, const std::function<void(const std::string&)>& fail) {
+  SharedStringsHandler handler;
+  parse_bytes(read, handler, fail);
+  return handler.finish();
+}
+
+std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
+                                                         const std::string& part, SheetPath path) {
+  if (path == SheetPath::Tokenizer) {
+    try {
+      PartStream stream = archive.open_part(part);
+      if (auto strings = tokenize_shared_strings(
+              [&stream](char* out, std::size_t n) { return stream.read(out, n); })) {
+        return strings;
+      }
+    } catch (const WorkbookError&) {
+      // expat meets it again below and reports it
+    }
+  }
+  SharedStringsHandler handler;
+  parse_part(archive, part, handler);
   return handler.finish();
 }
 

@@ -1,4 +1,4 @@
-// After the parse: the tail's cells joined, the shared strings filled in, the cells sorted when
+// After the parse: the shared strings filled in, the cells sorted when
 // the sheet stored them out of order, and the row index completed.
 #include <algorithm>
 #include <numeric>
@@ -23,30 +23,6 @@ std::uint32_t SheetHandler::row_of(std::size_t i) const {
   const auto after =
       std::upper_bound(out_.row_begin.begin(), out_.row_begin.end(), static_cast<std::uint32_t>(i));
   return static_cast<std::uint32_t>(after - out_.row_begin.begin() - 1);
-}
-
-void SheetHandler::append_tail(SheetHandler& tail) {
-  SheetData& more = tail.out_;
-  pending_ += tail.pending_;
-  out_.arena.adopt(std::move(more.arena));
-  const std::size_t count = more.cells.size();
-  if (count == 0) return;
-  if (!unsorted_ && !tail.unsorted_ && tail.row_of(0) >= out_.row_begin.size()) {
-    // The tail's rows all come after these: its store and row index go on as they are.
-    const auto base = static_cast<std::uint32_t>(out_.cells.size());
-    for (std::size_t r = out_.row_begin.size(); r < more.row_begin.size(); ++r) {
-      out_.row_begin.push_back(base + more.row_begin[r]);
-    }
-    out_.cols.insert(out_.cols.end(), more.cols.begin(), more.cols.end());
-    out_.cells.append(std::move(more.cells));
-    return;
-  }
-  // Rows that overlap: the cells one by one, in the tail's sheet order.
-  for (std::size_t i = 0; i < count; ++i) {
-    cell_row_ = tail.row_of(i);
-    col_ = more.cols[i];
-    add(more.cells[i]);
-  }
 }
 
 std::optional<std::string> SheetHandler::resolve(const SharedStrings& strings) {

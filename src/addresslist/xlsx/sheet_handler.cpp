@@ -56,6 +56,16 @@ bool parse_plain_whole(std::string_view s, double& out) {
   return true;
 }
 
+// Element names are compared on every element of every sheet: length first, no library call.
+template <std::size_t N>
+bool is(std::string_view name, const char (&literal)[N]) {
+  if (name.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (name[i] != literal[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string cell_label(std::uint32_t row, std::uint32_t col) {
@@ -82,11 +92,6 @@ void XMLCALL SheetHandler::raw_start(void* data, const XML_Char* name,
                                      const XML_Char** attributes) {
   auto* self = static_cast<SheetHandler*>(data);
   if (self->stopped) return;
-  ++self->depth_;
-  if (self->depth_ <= 2 && self->split_ != nullptr) {
-    (self->depth_ == 1 ? self->plain_root_ : self->plain_sheet_data_) =
-        std::strcmp(name, self->depth_ == 1 ? "worksheet" : "sheetData") == 0;
-  }
   try {
     self->start(local_name(name), attributes);
   } catch (const std::exception& e) {
@@ -97,7 +102,6 @@ void XMLCALL SheetHandler::raw_start(void* data, const XML_Char* name,
 void XMLCALL SheetHandler::raw_end(void* data, const XML_Char* name) {
   auto* self = static_cast<SheetHandler*>(data);
   if (self->stopped) return;
-  --self->depth_;
   try {
     self->end(local_name(name));
   } catch (const std::exception& e) {
@@ -115,39 +119,28 @@ void XMLCALL SheetHandler::raw_text(void* data, const XML_Char* text, int length
   }
 }
 
-void SheetHandler::watch_split(SplitPoint* split, std::function<bool()> at_split) {
-  split_ = split;
-  at_split_ = std::move(at_split);
-}
-
-bool SheetHandler::resume_after_pause() {
-  split_ = nullptr;
-  return at_split_();
-}
-
 void SheetHandler::start(std::string_view name, const char** attributes) {
-  if (name == "c" && in_sheet_data_) {
+  if (is(name, "c") && in_sheet_data_) {
     start_cell(attributes);
   } else if (!in_cell_) {
-    if (name == "row") {
+    if (is(name, "row")) {
       start_row(attributes);
-      if (split_ != nullptr) check_split();
-    } else if (name == "sheetData") {
+    } else if (is(name, "sheetData")) {
       in_sheet_data_ = true;
-    } else if (name == "dimension") {
+    } else if (is(name, "dimension")) {
       reserve_for(attribute(attributes, "ref"));
     }
-  } else if (name == "v") {
+  } else if (is(name, "v")) {
     collect_text = true;
     in_value_ = true;
     value_.clear();
-  } else if (name == "is") {
+  } else if (is(name, "is")) {
     has_inline_ = true;
     in_inline_ = true;
   } else if (in_inline_) {
-    if (name == "rPh") {
+    if (is(name, "rPh")) {
       ++phonetic_depth_;
-    } else if (name == "t" && phonetic_depth_ == 0) {
+    } else if (is(name, "t") && phonetic_depth_ == 0) {
       collect_text = true;
     }
   }
@@ -155,51 +148,23 @@ void SheetHandler::start(std::string_view name, const char** attributes) {
 
 void SheetHandler::end(std::string_view name) {
   if (!in_cell_) {
-    if (name == "sheetData") in_sheet_data_ = false;
+    if (is(name, "sheetData")) in_sheet_data_ = false;
     return;
   }
-  if (name == "c") {
+  if (is(name, "c")) {
     in_cell_ = false;
     finish_cell();
-  } else if (name == "v") {
+  } else if (is(name, "v")) {
     collect_text = false;
     in_value_ = false;
     has_value_ = true;
-  } else if (name == "t") {
+  } else if (is(name, "t")) {
     collect_text = false;
-  } else if (name == "rPh") {
+  } else if (is(name, "rPh")) {
     --phonetic_depth_;
-  } else if (name == "is") {
+  } else if (is(name, "is")) {
     in_inline_ = false;
   }
-}
-
-// At a row start: is this the split point, and is this handler where the tail parser began
-// ("<worksheet><sheetData>", nothing open, no text collected)? Anything else gives up the split.
-void SheetHandler::check_split() {
-  if (split_->abandoned.load(std::memory_order_relaxed)) {
-    split_ = nullptr;
-    return;
-  }
-  const std::int64_t here = XML_GetCurrentByteIndex(parser);
-  if (here < static_cast<std::int64_t>(split_->from)) return;
-  // The tail parser skips ahead far faster than this one parses: wait for its word rather than
-  // miss the split point by a moment.
-  split_->offset.wait(SplitPoint::kUnknown, std::memory_order_acquire);
-  const std::int64_t at = split_->offset.load(std::memory_order_acquire);
-  if (at == SplitPoint::kNone) {
-    split_ = nullptr;
-    return;
-  }
-  if (here < at) return;
-  if (here == at && depth_ == 3 && plain_root_ && plain_sheet_data_ && in_sheet_data_ &&
-      !collect_text && !in_value_ && !in_inline_ && phonetic_depth_ == 0) {
-    paused_ = true;
-    XML_StopParser(parser, XML_TRUE);
-    return;
-  }
-  split_->abandoned.store(true);
-  split_ = nullptr;
 }
 
 void SheetHandler::reserve_for(const char* ref) {
@@ -220,28 +185,11 @@ void SheetHandler::reserve_for(const char* ref) {
   const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(r2 + 2, possible));
   out_.cols.reserve(cells);
   out_.row_begin.reserve(rows);
-  if (split_ != nullptr) {
-    split_->cells_hint.store(cells);
-    split_->rows_hint.store(rows);
-  }
-}
-
-void SheetHandler::start_as_tail(const SplitPoint& split, double share) {
-  tail_ = true;
-  const std::uint64_t cells = split.cells_hint.load();
-  const std::uint64_t rows = split.rows_hint.load();
-  if (cells != 0) out_.cols.reserve(static_cast<std::size_t>(cells * share) + 1024);
-  if (rows != 0) out_.row_begin.reserve(static_cast<std::size_t>(rows));
 }
 
 void SheetHandler::start_row(const char** attributes) {
   if (!in_sheet_data_) return;
   const char* r = attribute(attributes, "r");
-  if (tail_ && !tail_row_seen_) {
-    // The head parser knows the row number of a row without one; this parser does not.
-    if (r == nullptr) bad("split at a row without its number");
-    tail_row_seen_ = true;
-  }
   if (r != nullptr) {
     std::uint32_t number = 0;
     if (!parse_u32(r, number) || number == 0 || number > kMaxRows) {
@@ -361,9 +309,9 @@ void SheetHandler::finish_cell() {
           bad("数値を読めません (セル " + cell_name() + ")");
         }
       }
-      if (book_.styles.is_date(style_)) {
+      if (styles_.is_date(style_)) {
         cell.kind = CellKind::DateTime;
-        if (book_.date1904 && cell.number >= 1) cell.number += 1462;
+        if (date1904_ && cell.number >= 1) cell.number += 1462;
       } else {
         cell.kind = CellKind::Number;
       }

@@ -116,8 +116,9 @@ std::string find_related(const Archive& archive, const std::map<std::string, Rel
 }  // namespace
 }  // namespace detail
 
-Workbook Workbook::open(const std::string& path) {
-  using namespace detail;
+namespace detail {
+
+std::unique_ptr<WorkbookData> open_workbook(const std::string& path) {
   Archive archive = Archive::open(path);
 
   const auto package = read_relationships(archive, "");
@@ -146,8 +147,12 @@ Workbook Workbook::open(const std::string& path) {
   const std::string styles =
       find_related(data->archive, rels, "/styles", directory_of(book_part) + "styles.xml");
   if (!styles.empty()) data->styles = read_styles(data->archive, styles);
-  return Workbook(std::move(data));
+  return data;
 }
+
+}  // namespace detail
+
+Workbook Workbook::open(const std::string& path) { return Workbook(detail::open_workbook(path)); }
 
 Workbook::Workbook(std::unique_ptr<detail::WorkbookData> data) : data_(std::move(data)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,45 +177,64 @@ ParserPtr make_parser(SaxHandler& handler) {
   return parser;
 }
 
+namespace {
+
+// Feeds `p` and follows its pauses; false once the handler wants nothing more of the part.
+bool feed(XML_Parser p, SaxHandler& handler, XML_Status status,
+          const std::function<void(const std::string&)>& fail) {
+  while (status == XML_STATUS_SUSPENDED) {
+    if (!handler.resume_after_pause()) return false;
+    status = XML_ResumeParser(p);
+  }
+  if (status == XML_STATUS_OK) return true;
+  if (handler.stopped) fail(handler.error);
+  fail(std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) + " (" +
+       std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
+  return false;
+}
+
+}  // namespace
+
+void parse_bytes(const ReadBytes& read, SaxHandler& handler,
+                 const std::function<void(const std::string&)>& fail, std::size_t chunk) {
+  const ParserPtr parser = make_parser(handler);
+  if (!parser) fail("メモリが足りません");
+  XML_Parser p = parser.get();
+  for (;;) {
+    void* buffer = XML_GetBuffer(p, static_cast<int>(chunk));
+    if (buffer == nullptr) fail("メモリが足りません");
+    const std::size_t got = read(static_cast<char*>(buffer), chunk);
+    if (!feed(p, handler,
+              XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE), fail) ||
+        got == 0) {
+      break;
+    }
+  }
+  handler.parser = nullptr;
+}
+
 void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
                 std::uint64_t* declared_size, Inflate inflate) {
   PartStream stream = archive.open_part(part);
   if (declared_size != nullptr) *declared_size = stream.declared_size();
-  const ParserPtr parser = make_parser(handler);
-  if (!parser) archive.fail(part, "メモリが足りません");
-  XML_Parser p = parser.get();
-  // False once the handler has paused the parser and wants nothing more of the part.
-  const auto check = [&](XML_Status status) {
-    while (status == XML_STATUS_SUSPENDED) {
-      if (!handler.resume_after_pause()) return false;
-      status = XML_ResumeParser(p);
-    }
-    if (status == XML_STATUS_OK) return true;
-    if (handler.stopped) archive.fail(part, handler.error);
-    archive.fail(part, std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) +
-                           " (" + std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
-  };
+  const auto fail = [&](const std::string& why) { archive.fail(part, why); };
   if (inflate == Inflate::AheadWhenLarge && stream.declared_size() >= kPrefetchFrom) {
+    const ParserPtr parser = make_parser(handler);
+    if (!parser) archive.fail(part, "メモリが足りません");
+    XML_Parser p = parser.get();
     Prefetcher prefetch(stream);
     for (;;) {
       const std::string_view chunk = prefetch.next();
-      if (!check(XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty())) ||
+      if (!feed(p, handler,
+                XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty()), fail) ||
           chunk.empty()) {
         break;
       }
     }
-  } else {
-    for (;;) {
-      void* buffer = XML_GetBuffer(p, kChunk);
-      if (buffer == nullptr) archive.fail(part, "メモリが足りません");
-      const std::size_t got = stream.read(static_cast<char*>(buffer), kChunk);
-      if (!check(XML_ParseBuffer(p, static_cast<int>(got), got == 0 ? XML_TRUE : XML_FALSE)) ||
-          got == 0) {
-        break;
-      }
-    }
+    handler.parser = nullptr;
+    return;
   }
-  handler.parser = nullptr;
+  parse_bytes([&stream](char* out, std::size_t n) { return stream.read(out, n); }, handler, fail);
 }
 
 const char* attribute(const char** attributes, std::string_view name) {

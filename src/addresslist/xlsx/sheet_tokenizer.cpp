@@ -1,0 +1,584 @@
+// Our own reading of a sheet part (and of the shared strings), straight from the inflated bytes
+// into the handler.
+//
+// Expat spends most of a large sheet's time on generality that these parts never use. This
+// tokenizer knows only what writers put into them: elements, attributes in either quoting,
+// text, the five predefined entities and character references, an XML declaration in UTF-8.
+// It checks everything that makes such a document well-formed and gives the handler exactly the
+// events expat would give it (names without their prefix, attribute values normalised, line ends
+// folded). Whatever lies outside that (a comment, a processing instruction, CDATA, a document
+// type, another encoding, a name beyond ASCII, any fault at all, the handler's own objections
+// included) makes it give up, and the part is read again by expat, which then decides the
+// cells and words every error.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addresslist/xlsx/sheet_handler.h"
+
+namespace plexaro::addresslist::xlsx::detail {
+
+namespace {
+
+// Where the buffer starts; it grows only for a tag longer than what it holds.
+constexpr std::size_t kChunk = 64 * 1024;
+// More attributes than any writer puts on one element: give such an element to expat.
+constexpr std::size_t kMaxAttributes = 64;
+// A tag or a stretch of text that does not fit this is left to expat, which streams it.
+constexpr std::size_t kMaxConstruct = 64u << 20;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_name_char(char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Thrown when the part leaves our ground; caught once, at the top.
+struct Handover {};
+[[noreturn]] void hand_over() { throw Handover{}; }
+
+// Length of the UTF-8 sequence at p (within [p, end)) when it encodes a character that XML
+// allows; 0 when it does not; -1 when it may be cut short by the end of the bytes at hand.
+int xml_char_length(const char* p, const char* end) {
+  const auto b = static_cast<unsigned char>(*p);
+  if (b < 0x80) return (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') ? 1 : 0;
+  int length;
+  char32_t c;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    c = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (end - p < length) return -1;
+  for (int k = 1; k < length; ++k) {
+    const auto cont = static_cast<unsigned char>(p[k]);
+    if ((cont & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || c > 0x10FFFF ||
+      (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+    return 0;
+  }
+  return length;
+}
+
+char* put_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The reference at p ('&'), within [p, end): its length, or -1 when it may be cut short. Writes
+// the character's UTF-8 to `out` and its length to `out_length`. Anything but a predefined
+// entity or a reference to a character XML allows is handed over.
+int reference(const char* p, const char* end, char* out, int& out_length) {
+  const char* semi =
+      static_cast<const char*>(std::memchr(p, ';', std::min<std::ptrdiff_t>(end - p, 12)));
+  if (semi == nullptr) {
+    if (end - p < 12) return -1;
+    hand_over();
+  }
+  const std::string_view body(p + 1, static_cast<std::size_t>(semi - p - 1));
+  char c = 0;
+  if (body == "lt") {
+    c = '<';
+  } else if (body == "gt") {
+    c = '>';
+  } else if (body == "amp") {
+    c = '&';
+  } else if (body == "quot") {
+    c = '"';
+  } else if (body == "apos") {
+    c = '\'';
+  }
+  if (c != 0) {
+    out[0] = c;
+    out_length = 1;
+    return static_cast<int>(semi - p + 1);
+  }
+  if (body.size() < 2 || body[0] != '#') hand_over();
+  char32_t value = 0;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 7) hand_over();
+  for (const char d : digits) {
+    unsigned v;
+    if (d >= '0' && d <= '9') {
+      v = static_cast<unsigned>(d - '0');
+    } else if (hex && d >= 'a' && d <= 'f') {
+      v = static_cast<unsigned>(d - 'a' + 10);
+    } else if (hex && d >= 'A' && d <= 'F') {
+      v = static_cast<unsigned>(d - 'A' + 10);
+    } else {
+      hand_over();
+    }
+    value = value * (hex ? 16 : 10) + v;
+  }
+  const bool allowed = value == 0x9 || value == 0xA || value == 0xD ||
+                       (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
+                       (value >= 0x10000 && value <= 0x10FFFF);
+  if (!allowed) hand_over();
+  out_length = static_cast<int>(put_utf8(out, value) - out);
+  return static_cast<int>(semi - p + 1);
+}
+
+// Handler: on_start, on_end and on_text as SaxHandler has them, and its collect_text.
+template <class Handler>
+class Tokenizer {
+ public:
+  Tokenizer(const ReadBytes& read, Handler& handler) : read_(read), handler_(handler) {}
+
+  void run() {
+    fill();
+    prolog();
+    for (;;) {
+      if (pos_ == fill_ && !more()) break;
+      if (buffer_[pos_] == '<') {
+        if (!tag()) {
+          if (!more()) hand_over();
+        }
+      } else {
+        text();
+      }
+      if (done_) break;
+    }
+    if (!done_) hand_over();
+    epilog();
+  }
+
+ private:
+  // Moves what is left to the front and reads more behind it, growing the buffer when a single
+  // construct fills it; false at the end of the part.
+  bool more() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + pos_, fill_ - pos_);
+      fill_ -= pos_;
+      pos_ = 0;
+    }
+    if (fill_ == capacity_) {
+      if (capacity_ >= kMaxConstruct) hand_over();
+      std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+      std::memcpy(bigger.get(), buffer_.get(), fill_);
+      buffer_ = std::move(bigger);
+      capacity_ *= 2;
+    }
+    const std::size_t got = read_(buffer_.get() + fill_, capacity_ - fill_);
+    if (got == 0) {
+      eof_ = true;
+      return false;
+    }
+    fill_ += got;
+    return true;
+  }
+
+  void fill() {
+    buffer_.reset(new char[kChunk]);
+    capacity_ = kChunk;
+    // Enough for the XML declaration.
+    while (fill_ < 4096 && more()) {
+    }
+  }
+
+  std::string_view at() const { return std::string_view(buffer_.get() + pos_, fill_ - pos_); }
+
+  // A UTF-8 byte-order mark, an XML declaration in UTF-8, white space, up to the root's '<'.
+  void prolog() {
+    std::string_view s = at();
+    if (s.starts_with("\xEF\xBB\xBF")) {
+      pos_ += 3;
+      s.remove_prefix(3);
+    }
+    if (s.starts_with("<?")) {
+      declaration();
+    }
+    skip_space_to_markup();
+    while (fill_ - pos_ < 2) {
+      if (!more()) hand_over();
+    }
+    if (buffer_[pos_] != '<' || !is_name_start(buffer_[pos_ + 1])) hand_over();
+  }
+
+  // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"] ?>, in that order.
+  void declaration() {
+    const char* begin = buffer_.get() + pos_;
+    const char* end = buffer_.get() + fill_;
+    const char* close = nullptr;
+    for (const char* p = begin; p + 1 < end; ++p) {
+      if (p[0] == '?' && p[1] == '>') {
+        close = p;
+        break;
+      }
+    }
+    if (close == nullptr) hand_over();
+    std::string_view d(begin + 2, static_cast<std::size_t>(close - begin - 2));
+    if (!d.starts_with("xml") || d.size() < 4 || !is_space(d[3])) hand_over();
+    d.remove_prefix(3);
+    const auto pseudo = [&d](std::string_view name, bool required) -> std::string_view {
+      std::size_t i = 0;
+      while (i < d.size() && is_space(d[i])) ++i;
+      if (i == 0 || d.substr(i, name.size()) != name) {
+        if (required) hand_over();
+        return {};
+      }
+      i += name.size();
+      while (i < d.size() && is_space(d[i])) ++i;
+      if (i >= d.size() || d[i] != '=') hand_over();
+      ++i;
+      while (i < d.size() && is_space(d[i])) ++i;
+      if (i >= d.size() || (d[i] != '"' && d[i] != '\'')) hand_over();
+      const std::size_t close_quote = d.find(d[i], i + 1);
+      if (close_quote == std::string_view::npos) hand_over();
+      const std::string_view value = d.substr(i + 1, close_quote - i - 1);
+      d.remove_prefix(close_quote + 1);
+      return value.empty() ? std::string_view("\0", 1) : value;
+    };
+    if (pseudo("version", true) != "1.0") hand_over();
+    const std::string_view encoding = pseudo("encoding", false);
+    if (!encoding.empty()) {
+      if (encoding.size() != 5) hand_over();
+      const char* utf8 = "utf-8";
+      for (std::size_t k = 0; k < 5; ++k) {
+        const char c = encoding[k];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != utf8[k]) hand_over();
+      }
+    }
+    const std::string_view standalone = pseudo("standalone", false);
+    if (!standalone.empty() && standalone != "yes" && standalone != "no") hand_over();
+    for (const char c : d) {
+      if (!is_space(c)) hand_over();
+    }
+    pos_ = static_cast<std::size_t>(close + 2 - buffer_.get());
+  }
+
+  void skip_space_to_markup() {
+    for (;;) {
+      while (pos_ < fill_ && is_space(buffer_[pos_])) ++pos_;
+      if (pos_ < fill_ || !more()) return;
+    }
+  }
+
+  // After the root: white space only.
+  void epilog() {
+    skip_space_to_markup();
+    if (pos_ < fill_) hand_over();
+  }
+
+  // A start, end or empty-element tag at pos_; false when it is not all in the buffer yet.
+  bool tag() {
+    char* const base = buffer_.get();
+    const char* p = base + pos_ + 1;
+    const char* const end = base + fill_;
+    if (p >= end) return false;
+    if (*p == '/') return end_tag();
+    if (!is_name_start(*p)) hand_over();  // comments, CDATA, processing instructions too
+    const char* name_begin = p;
+    const char* local = p;
+    if (!name(p, end, local)) return false;
+    const char* name_end = p;
+    // Attributes: [key begin, key end, value begin, value end) as offsets, values decoded later.
+    std::size_t count = 0;
+    bool needs_decode[kMaxAttributes];
+    for (;;) {
+      const char* before_space = p;
+      while (p < end && is_space(*p)) ++p;
+      if (p >= end) return false;
+      if (*p == '>' || *p == '/') break;
+      if (p == before_space) hand_over();  // attributes need white space before them
+      if (!is_name_start(*p)) hand_over();
+      if (count == kMaxAttributes) hand_over();
+      Attribute& a = attributes_[count];
+      a.key = p - base;
+      const char* ignored = nullptr;
+      if (!name(p, end, ignored)) return false;
+      a.key_end = p - base;
+      while (p < end && is_space(*p)) ++p;
+      if (p >= end) return false;
+      if (*p != '=') hand_over();
+      ++p;
+      while (p < end && is_space(*p)) ++p;
+      if (p >= end) return false;
+      const char quote = *p;
+      if (quote != '"' && quote != '\'') hand_over();
+      ++p;
+      a.value = p - base;
+      bool decode = false;
+      for (;;) {
+        if (p >= end) return false;
+        const char c = *p;
+        if (c == quote) break;
+        if (c == '<') hand_over();
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x80 && c != '&') {
+          ++p;
+          continue;
+        }
+        if (c == '&') {
+          char scratch[4];
+          int length = 0;
+          const int used = reference(p, end, scratch, length);
+          if (used < 0) return false;
+          p += used;
+          decode = true;
+          continue;
+        }
+        const int length = xml_char_length(p, end);
+        if (length < 0) return false;
+        if (length == 0) hand_over();
+        if (c == '\t' || c == '\n' || c == '\r') decode = true;
+        p += length;
+      }
+      a.value_end = p - base;
+      needs_decode[count] = decode;
+      ++p;
+      ++count;
+    }
+    bool empty = false;
+    if (*p == '/') {
+      if (p + 1 >= end) return false;
+      if (p[1] != '>') hand_over();
+      empty = true;
+      ++p;
+    }
+    // The whole tag is here: it is consumed now, and its bytes may be rewritten in place.
+    pos_ = static_cast<std::size_t>(p + 1 - base);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Attribute& a = attributes_[i];
+      const std::string_view key(base + a.key, static_cast<std::size_t>(a.key_end - a.key));
+      for (std::size_t k = 0; k < i; ++k) {
+        const Attribute& b = attributes_[k];
+        if (std::string_view(base + b.key, static_cast<std::size_t>(b.key_end - b.key)) == key) {
+          hand_over();  // a repeated attribute is a fault
+        }
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      Attribute& a = attributes_[i];
+      if (needs_decode[i])
+        a.value_end = a.value + decode_attribute(base + a.value, base + a.value_end);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Attribute& a = attributes_[i];
+      base[a.key_end] = '\0';
+      base[a.value_end] = '\0';
+      pointers_[2 * i] = base + a.key;
+      pointers_[2 * i + 1] = base + a.value;
+    }
+    pointers_[2 * count] = nullptr;
+    const std::string_view full(name_begin, static_cast<std::size_t>(name_end - name_begin));
+    const std::string_view local_part(local, static_cast<std::size_t>(name_end - local));
+    handler_.on_start(local_part, pointers_);
+    if (empty) {
+      handler_.on_end(local_part);
+      if (open_.empty()) done_ = true;
+    } else {
+      open_.emplace_back(names_.size(), full.size());
+      names_.append(full);
+    }
+    return true;
+  }
+
+  bool end_tag() {
+    char* const base = buffer_.get();
+    const char* p = base + pos_ + 2;
+    const char* const end = base + fill_;
+    if (p >= end) return false;
+    if (!is_name_start(*p)) hand_over();
+    const char* name_begin = p;
+    const char* local = p;
+    if (!name(p, end, local)) return false;
+    const char* name_end = p;
+    while (p < end && is_space(*p)) ++p;
+    if (p >= end) return false;
+    if (*p != '>') hand_over();
+    const std::string_view full(name_begin, static_cast<std::size_t>(name_end - name_begin));
+    if (open_.empty()) hand_over();
+    const auto [offset, length] = open_.back();
+    if (length != full.size()) hand_over();
+    for (std::size_t k = 0; k < length; ++k) {
+      if (names_[offset + k] != full[k]) hand_over();
+    }
+    pos_ = static_cast<std::size_t>(p + 1 - base);
+    open_.pop_back();
+    names_.resize(offset);
+    handler_.on_end(std::string_view(local, static_cast<std::size_t>(name_end - local)));
+    if (open_.empty()) done_ = true;
+    return true;
+  }
+
+  // An ASCII name with at most one colon inside; `local` is set past it. False when the name
+  // may go on past the bytes at hand.
+  static bool name(const char*& p, const char* end, const char*& local) {
+    local = p;
+    ++p;
+    bool colon = false;
+    for (;;) {
+      while (p < end && is_name_char(*p)) ++p;
+      if (p >= end) return false;
+      if (*p != ':') break;
+      if (colon) hand_over();
+      colon = true;
+      ++p;
+      if (p >= end) return false;
+      if (!is_name_start(*p)) hand_over();
+      local = p;
+      ++p;
+    }
+    if (static_cast<unsigned char>(*p) >= 0x80) hand_over();  // a name beyond ASCII is expat's
+    return true;
+  }
+
+  // Folds white space and references of an attribute value in place, as expat does: each tab,
+  // line feed, carriage return or CR LF pair becomes one space; a reference becomes its
+  // character, unfolded. Returns the new length.
+  static std::ptrdiff_t decode_attribute(char* begin, char* end) {
+    char* out = begin;
+    for (char* p = begin; p < end;) {
+      const char c = *p;
+      if (c == '&') {
+        char scratch[4];
+        int length = 0;
+        p += reference(p, end, scratch, length);
+        std::memcpy(out, scratch, static_cast<std::size_t>(length));
+        out += length;
+      } else if (c == '\r') {
+        *out++ = ' ';
+        p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+      } else if (c == '\t' || c == '\n') {
+        *out++ = ' ';
+        ++p;
+      } else {
+        *out++ = c;
+        ++p;
+      }
+    }
+    return out - begin;
+  }
+
+  // Character data up to the next '<' (or as far as the buffer holds it whole), checked and,
+  // while the handler collects text, handed to it with references and line ends resolved.
+  void text() {
+    if (open_.empty()) {
+      // Before the root the prolog took the white space; after it, epilog does.
+      hand_over();
+    }
+    const char* const base = buffer_.get();
+    const char* p = base + pos_;
+    const char* const end = base + fill_;
+    const bool collect = handler_.collect_text;
+    const char* run = p;  // start of the bytes not yet handed to the handler
+    const auto flush = [&](const char* upto) {
+      if (collect && upto > run) {
+        handler_.on_text(std::string_view(run, static_cast<std::size_t>(upto - run)));
+      }
+    };
+    while (p < end) {
+      const char c = *p;
+      const auto u = static_cast<unsigned char>(c);
+      if (u >= 0x20 && u < 0x80 && c != '<' && c != '&' && c != ']') {
+        ++p;
+        continue;
+      }
+      if (c == '<') break;
+      if (c == ']') {
+        if (end - p < 3) break;
+        if (p[1] == ']' && p[2] == '>') hand_over();
+        ++p;
+        continue;
+      }
+      if (c == '&') {
+        char scratch[4];
+        int length = 0;
+        const int used = reference(p, end, scratch, length);
+        if (used < 0) break;
+        flush(p);
+        if (collect) handler_.on_text(std::string_view(scratch, static_cast<std::size_t>(length)));
+        p += used;
+        run = p;
+        continue;
+      }
+      if (c == '\r') {
+        if (end - p < 2) break;
+        flush(p);
+        if (collect) handler_.on_text("\n");
+        p += p[1] == '\n' ? 2 : 1;
+        run = p;
+        continue;
+      }
+      const int length = xml_char_length(p, end);
+      if (length < 0) break;
+      if (length == 0) hand_over();
+      p += length;
+    }
+    flush(p);
+    const std::size_t consumed = static_cast<std::size_t>(p - base) - pos_;
+    pos_ = static_cast<std::size_t>(p - base);
+    if (consumed == 0 || pos_ == fill_ || buffer_[pos_] != '<') {
+      // Stopped short of a construct that the next bytes complete.
+      if (!more()) hand_over();
+    }
+  }
+
+  struct Attribute {
+    std::ptrdiff_t key, key_end, value, value_end;
+  };
+
+  const ReadBytes& read_;
+  Handler& handler_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t fill_ = 0;
+  bool eof_ = false;
+  bool done_ = false;
+  Attribute attributes_[kMaxAttributes];
+  const char* pointers_[2 * kMaxAttributes + 1];
+  std::string names_;  // the open elements' names, end to end
+  std::vector<std::pair<std::size_t, std::size_t>> open_;
+};
+
+template <class Handler>
+bool tokenize_with(const ReadBytes& read, Handler& handler) {
+  try {
+    Tokenizer<Handler>(read, handler).run();
+    return true;
+  } catch (...) {
+    // A handover, the handler's objection or a guard of the stream: expat reads it again and
+    // reports whatever it meets, in its own words.
+    return false;
+  }
+}
+
+}  // namespace
+
+bool tokenize_sheet(const ReadBytes& read, SheetHandler& handler) {
+  return tokenize_with(read, handler);
+}
+
+bool tokenize_part(const ReadBytes& read, SaxHandler& handler) {
+  return tokenize_with(read, handler);
+}
+
+}  // namespace plexaro::addresslist::xlsx::detail
