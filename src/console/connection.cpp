@@ -47,6 +47,11 @@ std::pair<std::error_code, std::size_t> run_bounded(ConsoleConnection::Impl& imp
   return {*outcome, transferred};
 }
 
+[[noreturn]] void give_up(ConsoleConnection& conn, const char* message) {
+  conn.close();
+  throw ConsoleReplyError(message);
+}
+
 bool holds_line_break(const std::string& s) {
   return s.find('\r') != std::string::npos || s.find('\n') != std::string::npos;
 }
@@ -138,6 +143,7 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
   if (!(time_scale >= 0.0)) throw std::invalid_argument("time scale must not be negative");
 
   ConsoleConnection conn(open_socket(host, port, time_scale));
+  conn.impl().echo_mask = detail::LoginEchoMask(username, password);
   recv_all(conn, pacing::kGreetingWait);
   // Never logged: the line carries the password.
   send_line(conn, "Login " + username + " " + password);
@@ -160,26 +166,49 @@ void send_line(ConsoleConnection& conn, std::string_view text) {
 }
 
 std::string recv_all(ConsoleConnection& conn, double wait_sec) {
+  using Clock = std::chrono::steady_clock;
   auto& impl = open_impl(conn);
   impl.timeout = wait_sec;
-  const auto limit = scaled(wait_sec, impl.time_scale);
+  const auto wait = scaled(wait_sec, impl.time_scale);
+  // At time scale 0 every wait is zero, and a zero deadline would fail every read.
+  const bool bounded = impl.time_scale > 0.0;
+  const auto deadline = Clock::now() + scaled(pacing::kReadDeadline, impl.time_scale);
   std::string raw;
   std::array<char, 4096> buffer{};
   while (!impl.ended) {
+    auto limit = wait;
+    bool deadline_first = false;
+    if (bounded) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+      if (left <= std::chrono::nanoseconds::zero()) give_up(conn, kReplyNeverEndsMessage);
+      deadline_first = left < wait;
+      if (deadline_first) limit = left;
+    }
     const auto [ec, received] = run_bounded(impl, limit, [&](auto done) {
       impl.socket.async_read_some(asio::buffer(buffer), std::move(done));
     });
     raw.append(buffer.data(), received);
+    if (raw.size() > kMaxReplyBytes) give_up(conn, kReplyTooLargeMessage);
     if (!ec) continue;
     if (ec == asio::error::eof) {
       impl.ended = true;
       break;
     }
-    if (ec == asio::error::timed_out) break;
+    if (ec == asio::error::timed_out) {
+      if (deadline_first) give_up(conn, kReplyNeverEndsMessage);
+      break;
+    }
     throw std::system_error(ec);
   }
-  // Decoded once, after joining, so a character split across receives stays whole.
-  return text::to_utf8(text::to_u32(raw));
+  // Decoded once, after joining, so a character split across receives stays whole; checked
+  // byte by byte rather than widened to code points, which would take four times the reply.
+  return text::valid_utf8(impl.echo_mask.filter(raw));
+}
+
+std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec) {
+  std::string reply = recv_all(conn, wait_sec);
+  if (conn.impl().ended) give_up(conn, kReplyCutShortMessage);
+  return reply;
 }
 
 void pause(const ConsoleConnection& conn, double seconds) {

@@ -5,6 +5,7 @@
 #include <asio.hpp>
 
 #include "console/console.h"
+#include "console/login_echo.h"
 
 namespace plexaro::console {
 
@@ -17,6 +18,8 @@ struct ConsoleConnection::Impl {
   // The console closed its side. Remembered because the reactor reports the end of the stream
   // once only: a second read would otherwise sit out its whole wait.
   bool ended = false;
+  // Follows the stream across reads: the login echo may come late and in pieces.
+  detail::LoginEchoMask echo_mask;
 };
 
 }  // namespace plexaro::console

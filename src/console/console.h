@@ -37,6 +37,26 @@ inline constexpr const char* kNoInternalDriveMessage =
     "MA2から 'Internal' ドライブの情報を取得できませんでした。\n"
     "手動で importexport フォルダを指定してください。";
 
+// The console answered, but not in a way a conversation can use: a reply that never ends, one
+// too large to hold, or a stream closed in the middle of a listing. The connection is closed
+// when this is thrown; the runs show it on their general failure path.
+class ConsoleReplyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kReplyNeverEndsMessage = "コンソールの応答が終わりません";
+inline constexpr const char* kReplyTooLargeMessage = "応答が大きすぎます";
+inline constexpr const char* kReplyCutShortMessage =
+    "コンソールが応答の途中で接続を切りました";
+inline constexpr const char* kDrivePathControlMessage =
+    "MA2が返したドライブのパスに制御文字が含まれています。\n"
+    "手動で importexport フォルダを指定してください。";
+
+// The most one read until quiet holds. The largest real listing is a few hundred KiB; a reply
+// past this is a console gone wrong, and holding it would cost the window its memory.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
+
 // Raised (as std::invalid_argument) before connecting when a credential would break the login
 // line apart and smuggle further command lines onto the console.
 inline constexpr const char* kCredentialLineBreakMessage =
@@ -56,6 +76,10 @@ constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5, 
 // selection before each group's selection, and the groups listed after the last store.
 constexpr double kImportListPause = 1.0, kImportListWait = 2.0, kGroupClearPause = 0.5,
                  kGroupClearWait = 1.0, kGroupListPause = 1.0, kGroupListWait = 2.0;
+// The longest one read until quiet may take, however the console keeps sending: ten times the
+// longest reply seen from a real console, and short enough that a console that dribbles bytes
+// forever frees its run (and its socket) within half a minute.
+constexpr double kReadDeadline = 30.0;
 }  // namespace pacing
 
 // An open TCP stream to the console's command line. Move-only; the socket is closed exactly
@@ -100,8 +124,15 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
 void send_line(ConsoleConnection& conn, std::string_view text);
 
 // Reads until the console has been quiet for wait_sec (scaled by conn.time_scale()) or the
-// stream ends, then decodes everything once as UTF-8, U+FFFD for each invalid sequence.
+// stream ends, then decodes everything once as UTF-8, U+FFFD for each invalid sequence. The
+// console's echo of the login line comes back with its password as "***", in whichever read
+// it arrives. ConsoleReplyError, with the connection closed, when the read is still going at
+// pacing::kReadDeadline (scaled) or has received more than kMaxReplyBytes.
 std::string recv_all(ConsoleConnection& conn, double wait_sec = pacing::kDefaultRecvWait);
+// recv_all for the conversations that need the reply whole (listings, drive detection): a
+// stream that the console has ended is a ConsoleReplyError (kReplyCutShortMessage) instead of
+// a shorter reply.
+std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec);
 
 // Blocks for seconds * conn.time_scale().
 void pause(const ConsoleConnection& conn, double seconds);
@@ -164,7 +195,8 @@ std::optional<std::string> find_internal_drive_path(std::string_view reply);
 // The console's importexport folder as a Windows path, derived from its internal drive path.
 std::string derive_importexport_dir(std::string_view drive_path);
 // Asks the console for its internal drive and derives the importexport folder from it.
-// MA2ConnectionError (kNoInternalDriveMessage) when the reply names no Internal drive.
+// MA2ConnectionError (kNoInternalDriveMessage) when the reply names no Internal drive, or
+// (kDrivePathControlMessage) when its path holds a control character.
 std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
                                    double time_scale = 1.0);

@@ -57,19 +57,24 @@ std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
   send_line(conn, "CD EditSetup");
   pause(conn, pacing::kDetectEditSetupPause);
-  recv_all(conn, pacing::kDetectEditSetupWait);
+  recv_whole_reply(conn, pacing::kDetectEditSetupWait);
 
   send_line(conn, "SelectDrive");
   pause(conn, pacing::kDetectSelectDrivePause);
-  const std::string drives = recv_all(conn, pacing::kDetectSelectDriveWait);
+  const std::string drives = recv_whole_reply(conn, pacing::kDetectSelectDriveWait);
 
   send_line(conn, "CD Root");
   pause(conn, pacing::kDetectRootPause);
-  recv_all(conn, pacing::kDetectRootWait);
+  recv_whole_reply(conn, pacing::kDetectRootWait);
   conn.close();
 
   const auto drive_path = find_internal_drive_path(drives);
   if (!drive_path) throw MA2ConnectionError(kNoInternalDriveMessage);
+  // A NUL cuts the folder short where it becomes a path, and other controls make a folder
+  // nobody meant: better no folder than a wrong one.
+  for (const char32_t c : text::to_u32(*drive_path)) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) throw MA2ConnectionError(kDrivePathControlMessage);
+  }
   return derive_importexport_dir(*drive_path);
 }
 

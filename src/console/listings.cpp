@@ -157,7 +157,7 @@ std::string read_listing(const std::string& host, std::int64_t port, const std::
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
   send_line(conn, command);
   pause(conn, pacing::kListPause);
-  std::string reply = recv_all(conn, pacing::kListWait);
+  std::string reply = recv_whole_reply(conn, pacing::kListWait);
   conn.close();
   return reply;
 }

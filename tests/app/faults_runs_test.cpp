@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "patch/patch.h"
 #include "road_rig.h"
 #include "road_support.h"
@@ -48,6 +53,11 @@ console::TypeMatches rig_matches() {
           {"Zeta Wash", {5, "Zeta Wash", "ZW", "Acme", "12", "Basic"}},
           {"LED Par 64", {6, "LED Par 64", "LP64", "Generic", "4", "RGBW"}}};
 }
+
+// Every reply trickles in, a byte each 0.1 s (far inside the 2 s wait even on a loaded
+// machine), and the drive list is a megabyte long: it would take days.
+const std::vector<std::string> kEndlessDriveList = {"split:10000:0.1",
+                                                    "flood:SelectDrive:1000000"};
 
 class FaultsTest : public RoadTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -141,17 +151,18 @@ const FaultCase kCases[] = {
      Run::detect,
      "⚠ エラー発生",
      "エラー: "},
-    // The first half of the drive listing still holds the Internal entry.
+    // A listing or drive list cut off is a failure, not a shorter list, even where the part
+    // read holds what was looked for (the first half of the drive list names Internal).
     {"DetectClosedMidDriveListing",
      {"close-mid-reply:SelectDrive"},
      Run::detect,
-     "✅ 自動検出 完了",
-     "importexportフォルダを自動検出しました: "},
+     "⚠ エラー発生",
+     "エラー: コンソールが応答の途中で接続を切りました"},
     {"MatchClosedMidListing",
      {"close-mid-reply:List FixtureType"},
      Run::load,
-     "✅ 読み込み・照合 完了",
-     "読み込み・照合が完了しました。"},
+     "⚠ エラー発生",
+     "エラー: コンソールが応答の途中で接続を切りました"},
     {"ImportClosedMidEditSetup",
      {"close-mid-reply:CD EditSetup"},
      Run::import,
@@ -169,9 +180,9 @@ const FaultCase kCases[] = {
     {"GroupsClosedMidListing",
      {"close-mid-reply:List Group"},
      Run::groups,
-     "⚠ Group 未確認",
-     "コンソールで確認: 5 個中 ",
-     5},
+     "⚠ エラー発生",
+     "エラー: コンソールが応答の途中で接続を切りました",
+     0},
     {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // Resets during the greeting, the login and a reply.
     {"DetectResetInGreeting", {"reset:greeting"}, Run::detect, "⚠ エラー発生", "エラー: "},
@@ -189,6 +200,17 @@ const FaultCase kCases[] = {
      true},
     {"GroupsResetInLogin", {"reset:login"}, Run::groups, "⚠ エラー発生", "エラー: ", 0},
     {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
+    // Replies that trickle in for ever: the quiet wait never comes, the read's deadline does.
+    {"DetectTrickling",
+     kEndlessDriveList,
+     Run::detect,
+     "⚠ エラー発生",
+     "エラー: コンソールの応答が終わりません"},
+    {"MatchTrickling",
+     {"split:10000:0.1", "flood:List FixtureType:1000000"},
+     Run::load,
+     "⚠ エラー発生",
+     "エラー: コンソールの応答が終わりません"},
     // A flood during a quiet wait whose reply is logged.
     {"ImportFloodInEditSetup",
      {"flood:CD EditSetup:1000000"},
@@ -214,6 +236,45 @@ const FaultCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Console, FaultsTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The process's threads that are not Qt's own pool workers (those idle out by themselves): the
+// runs' threads among them. Where /proc is missing, 0, and the check below holds trivially.
+int run_capable_threads() {
+  int n = 0;
+#ifdef __linux__
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    if (name != "Thread (pooled)") ++n;
+  }
+#endif
+  return n;
+}
+
+using RepeatedPressesTest = RoadTest;
+
+// "MA2から自動検出" stays usable while busy: pressed again and again against a console whose
+// replies never end, every run still ends with its failure, and no thread or connection is
+// left behind.
+TEST_F(RepeatedPressesTest, EveryDetectRunEndsAndLeavesNoThreadOrConnection) {
+  start_road(ConsoleSim::Options{}.with_faults(kEndlessDriveList));
+  const QString folder_before = app->importexport_var->text();
+  const int threads_before = run_capable_threads();
+  QPushButton* detect = button("btn_auto_detect_dir");
+  constexpr int kPresses = 5;
+  for (int i = 0; i < kPresses; ++i) detect->click();
+  const std::string failure = "エラー: コンソールの応答が終わりません";
+  const auto failures = [&] {
+    const auto lines = log_lines();
+    return std::count(lines.begin(), lines.end(), failure);
+  };
+  EXPECT_TRUE(process_until([&] { return failures() == kPresses; }, 30000)) << log_contents();
+  EXPECT_TRUE(sim->wait_until_no_connections()) << sim->connections_open_now() << " still open";
+  EXPECT_TRUE(process_until([&] { return run_capable_threads() <= threads_before; }, 5000))
+      << run_capable_threads() << " threads, " << threads_before << " before";
+  EXPECT_EQ(app->importexport_var->text(), folder_before);
+}
 
 }  // namespace
 }  // namespace plexaro::app::testing

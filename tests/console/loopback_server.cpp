@@ -27,9 +27,10 @@ struct Peer::Impl {
   }
 };
 
-void Peer::send(std::string_view bytes) {
+bool Peer::send(std::string_view bytes) {
   std::error_code ec;
   asio::write(impl_.socket, asio::buffer(bytes.data(), bytes.size()), ec);
+  return !ec;
 }
 
 std::optional<std::string> Peer::read_line() {

@@ -22,8 +22,9 @@ class Peer {
   struct Impl;
   explicit Peer(Impl& impl) : impl_(impl) {}
 
-  // Sends at once (no Nagle delay), so that separate calls arrive as separate pieces.
-  void send(std::string_view bytes);
+  // Sends at once (no Nagle delay), so that separate calls arrive as separate pieces. False
+  // once the client has gone away.
+  bool send(std::string_view bytes);
   // The next line without its CR LF; nullopt at the end of the stream.
   std::optional<std::string> read_line();
   // Reads until the client closes its side.

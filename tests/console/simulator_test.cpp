@@ -143,15 +143,23 @@ TEST(Simulator, BrokenConnectionIsASocketErrorAndLeavesNothingOpen) {
   }
 }
 
-// A console that closes in the middle of its reply: the read ends with what came.
-TEST(Simulator, CloseMidReplyGivesThePartRead) {
-  ConsoleSim clean;
-  const auto full = fixture_types(clean);
-  ConsoleSim sim(with_faults({"close-mid-reply:List"}));
-  const auto part = fixture_types(sim);
-  ASSERT_LT(part.size(), full.size());
-  for (std::size_t i = 0; i + 1 < part.size(); ++i) EXPECT_EQ(part[i], full[i]);
-  EXPECT_TRUE(sim.wait_until_no_connections());
+// A console that closes in the middle of its listing or drive list: no shorter list, a failure.
+TEST(Simulator, CloseMidReplyFailsListingAndDetection) {
+  for (const auto& fault : {"close-mid-reply:List", "close-mid-reply:SelectDrive"}) {
+    SCOPED_TRACE(fault);
+    ConsoleSim sim(with_faults({fault}));
+    try {
+      if (std::string(fault).ends_with("List")) {
+        fixture_types(sim);
+      } else {
+        fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", kScale);
+      }
+      ADD_FAILURE() << "the cut reply went unnoticed";
+    } catch (const ConsoleReplyError& e) {
+      EXPECT_STREQ(e.what(), kReplyCutShortMessage);
+    }
+    EXPECT_TRUE(sim.wait_until_no_connections());
+  }
 }
 
 TEST(Simulator, LargeReplyIsReadWhole) {
