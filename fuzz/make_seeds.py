@@ -83,6 +83,18 @@ def drive_paths():
     write("drive_path", "double-quotes", "name=\"Internal\" path=\"C:/x\" name='Internal' x path='y'")
 
 
+def console_replies():
+    # user NUL password NUL, then pieces: 0 text up to \x01, 1 the login line, 2 N a prefix of
+    # it N bytes long, 3 N a control sequence, 4 the end of a read.
+    head = b"administrator\x00s3cret\x00"
+    write("console_reply", "late-echo", head + b"\x04\x00[Channel]>\x01\x01\x00\r\nOK\x01\x04")
+    write("console_reply", "echo-across-reads",
+          head + b"\x02\x16\x04\x00cret\r\n\x01\x04\x03\x01\x00FixtureType 1  1  Spot  S"
+          b"  M  MM  16  0  Mode 1  Yes\r\n\x01\x04")
+    write("console_reply", "no-password", b"u\x00\x00\x01\x04\x01")
+    write("console_reply", "colours", head + b"\x03\x01\x00Group 1 4 Front \x01\x03\x00\x04\x02\x08")
+
+
 def patches():
     # type count, then per type: name, No, LongName, Mode, footprint; then records.
     def number(n):
@@ -238,7 +250,7 @@ def sheet_parts():
                         write("sheet_tokenizer", f"{stem}-{step}", bytes([step, 3]) + z.read(info))
 
 
-for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, patches, configs,
-             workbooks, sheet_parts):
+for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, console_replies,
+             patches, configs, workbooks, sheet_parts):
     make()
 print(f"seeds written to {OUT}")

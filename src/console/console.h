@@ -180,6 +180,9 @@ struct FixtureListEntry {
 // empty list). Never fails otherwise.
 std::optional<std::vector<FixtureListEntry>> parse_fixture_listing(std::string_view reply);
 
+// The two listing conversations. Besides the errors of the connection, ConsoleReplyError where
+// the console ends the stream before the listing's quiet wait is over: a cut listing is no
+// shorter one.
 std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std::int64_t port,
                                                     const std::string& username,
                                                     const std::string& password,

@@ -80,11 +80,11 @@ TEST(HostileConsole, AReplyPastTheSizeCapFailsAndOneAtTheCapIsReadWhole) {
     send_line(conn, "go");
     if (size == kMaxReplyBytes) {
       EXPECT_EQ(recv_all(conn, 2.0).size(), size);
-      conn.close();
     } else {
       EXPECT_EQ(failure_of([&] { recv_all(conn, 2.0); }), kReplyTooLargeMessage);
       EXPECT_FALSE(conn.is_open());
     }
+    conn.close();
     server.received();
   }
 }

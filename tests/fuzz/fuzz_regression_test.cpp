@@ -22,6 +22,7 @@ PLEXARO_FUZZ_ENTRY(workbook)
 PLEXARO_FUZZ_ENTRY(sheet_tokenizer)
 PLEXARO_FUZZ_ENTRY(listings)
 PLEXARO_FUZZ_ENTRY(drive_path)
+PLEXARO_FUZZ_ENTRY(console_reply)
 PLEXARO_FUZZ_ENTRY(patch_xml)
 #ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
 PLEXARO_FUZZ_ENTRY(config_json)
@@ -44,6 +45,7 @@ const Target kTargets[] = {
     {"sheet_tokenizer", plexaro_fuzz_sheet_tokenizer},
     {"listings", plexaro_fuzz_listings},
     {"drive_path", plexaro_fuzz_drive_path},
+    {"console_reply", plexaro_fuzz_console_reply},
     {"patch_xml", plexaro_fuzz_patch_xml},
 #ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
     {"config_json", plexaro_fuzz_config_json},
