@@ -1,11 +1,5 @@
+// The in-memory store of the tests; the system stores live in credential_store_*.cpp.
 #include "app/credential_store.h"
-
-#include <QEventLoop>
-#include <QString>
-
-#include <qt6keychain/keychain.h>
-
-#include <utility>
 
 namespace plexaro::app {
 
@@ -18,57 +12,6 @@ void InMemoryCredentialStore::write_password(const std::string& password) {
   if (fail_with) throw CredentialStoreError(*fail_with);
   held = password;
   ++writes;
-}
-
-namespace {
-
-// QtKeychain jobs report through a signal; waiting on a local loop keeps the callers simple.
-// Runs only on the UI thread (the jobs need an event loop in the calling thread).
-void run_job(QKeychain::Job& job) {
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-  job.start();
-  loop.exec();
-}
-
-class KeychainCredentialStore : public CredentialStore {
- public:
-  KeychainCredentialStore(std::string service, std::string key)
-      : service_(QString::fromStdString(service)), key_(QString::fromStdString(key)) {}
-
-  std::optional<std::string> read_password() override {
-    QKeychain::ReadPasswordJob job(service_);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key_);
-    run_job(job);
-    if (job.error() == QKeychain::EntryNotFound) return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-      throw CredentialStoreError(job.errorString().toStdString());
-    return job.textData().toStdString();
-  }
-
-  void write_password(const std::string& password) override {
-    QKeychain::WritePasswordJob job(service_);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key_);
-    job.setTextData(QString::fromStdString(password));
-    run_job(job);
-    if (job.error() != QKeychain::NoError)
-      throw CredentialStoreError(job.errorString().toStdString());
-  }
-
- private:
-  QString service_;
-  QString key_;
-};
-
-}  // namespace
-
-std::unique_ptr<CredentialStore> make_system_credential_store(std::string service,
-                                                              std::string key) {
-  return std::make_unique<KeychainCredentialStore>(std::move(service), std::move(key));
 }
 
 }  // namespace plexaro::app

@@ -37,9 +37,12 @@ class InMemoryCredentialStore : public CredentialStore {
   int writes = 0;
 };
 
-// The system's store through QtKeychain (Secret Service, Credential Manager, Keychain), with no
-// fallback to a plain file.
+// The system's store, with no fallback to a plain file: QtKeychain (Secret Service on Linux, and
+// in the MSVC build), the Windows Credential Manager directly in the MinGW build.
 std::unique_ptr<CredentialStore> make_system_credential_store(
     std::string service = kCredentialService, std::string key = kCredentialKey);
+
+// Removes the entry from the system's store; none held is no failure.
+void delete_system_credential(const std::string& service, const std::string& key);
 
 }  // namespace plexaro::app

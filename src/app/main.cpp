@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   app->root->show();
   const int code = application.exec();
   // Runs may still be working on their own threads; end without running static destructors
-  // under them.
+  // under them. std::_Exit rather than std::quick_exit, which MinGW's library lacks.
   std::cout.flush();
   std::fflush(nullptr);
-  std::quick_exit(code);
+  std::_Exit(code);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace plexaro::cli {
@@ -18,7 +19,9 @@ namespace {
 
 void print_overview(std::ostream& out) {
   out << "usage: plexaro-tool COMMAND [ARGS...]\n"
-         "       plexaro-tool COMMAND --help\n\ncommands:\n";
+         "       plexaro-tool COMMAND --help\n"
+         "Every command ends its output lines with a line feed alone (LF), on Windows too.\n"
+         "\ncommands:\n";
   for (const auto& [name, command] : plexaro::cli::commands()) {
     out << "  " << name << "  " << command.summary << "\n";
   }
@@ -27,7 +30,9 @@ void print_overview(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // One line-end rule for every command: what a command writes is what arrives.
+  plexaro::platform::use_binary_standard_streams();
+  std::vector<std::string> args = plexaro::platform::utf8_arguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     print_overview(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 2 : 0;

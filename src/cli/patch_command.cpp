@@ -5,12 +5,6 @@
 #include <ostream>
 #include <sstream>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <stdio.h>
-#endif
-
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
 #include "patch/patch.h"
@@ -47,13 +41,6 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     err << text::escape_control_characters(error.what(), true) << '\n';
     return 1;
   }
-#ifdef _WIN32
-  // The text is the file's exact bytes: no CR may be added in front of its line feeds.
-  if (&out == &std::cout) {
-    std::cout.flush();
-    _setmode(_fileno(stdout), _O_BINARY);
-  }
-#endif
   out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
   out.flush();
   return out ? 0 : 1;

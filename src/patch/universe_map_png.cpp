@@ -8,6 +8,7 @@
 #include <string>
 
 #include "patch/universe_map.h"
+#include "platform/platform.h"
 
 namespace plexaro::patch {
 
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> encode_png(const Raster& raster) {
 
 void write_png(const Raster& raster, const std::string& path) {
   const auto bytes = encode_png(raster);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::path_from_utf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();

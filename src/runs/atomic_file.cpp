@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/platform.h"
 #include "runs/platform_files.h"
 #include "runs/runs.h"
 
@@ -95,11 +96,9 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
       fail("ファイルを書き込めません", temp, err);
     }
   }
-  std::error_code ec;
-  // Replaces an existing file in one step on both platforms, so a reader sees the old file or
-  // the new one, never a part of either.
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
+  // Replaces an existing file in one step, so a reader sees the old file or the new one, never
+  // a part of either.
+  if (const std::error_code ec = platform::replace_file(temp, path)) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
     throw std::runtime_error("ファイルを置き換えられません: " + detail::path_text(path) + ": " +

@@ -12,6 +12,7 @@
 #include "patch/patch.h"
 #include "road_rig.h"
 #include "road_support.h"
+#include "runs/platform_files.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -122,7 +123,8 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
       EXPECT_EQ(app->working_data().records(), rig_records());
       EXPECT_EQ(app->working_data().type_matches(), rig_matches());
       const std::string now = read_file(patch_file);
-      EXPECT_TRUE(now == old_patch || now == patch::build_xml(rig_records(), rig_matches()))
+      EXPECT_TRUE(now == old_patch || now == runs::detail::with_platform_line_ends(
+                                                 patch::build_xml(rig_records(), rig_matches())))
           << "the patch file is neither the old nor the new whole file:\n"
           << now;
       EXPECT_EQ(sim->successful_imports(), c.imported ? 1 : 0);

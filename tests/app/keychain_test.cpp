@@ -1,13 +1,11 @@
-// The password through the real credential store (Secret Service via QtKeychain), and never in
-// config.json. Runs under scripts/with-keyring; in CI a missing store is a failure, not a skip.
+// The password through the real credential store (Secret Service via QtKeychain on Linux, the
+// Credential Manager on Windows), and never in config.json. On Linux it runs under
+// scripts/with-keyring; in CI a missing store is a failure, not a skip.
 #include <QLineEdit>
-
-#include <qt6keychain/keychain.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
 #include <random>
 
 #include "app_fixture.h"
@@ -22,13 +20,8 @@ std::string test_service() {
 }
 
 void delete_entry(const std::string& service) {
-  QKeychain::DeletePasswordJob job(QString::fromStdString(service));
-  job.setAutoDelete(false);
-  job.setKey(QString::fromUtf8(kCredentialKey));
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-  job.start();
-  loop.exec();
+  delete_system_credential(service, kCredentialKey);
+  delete_system_credential(service, "probe");
 }
 
 class KeychainTest : public ::testing::Test {
@@ -40,7 +33,7 @@ class KeychainTest : public ::testing::Test {
       probe->write_password("probe");
       ASSERT_EQ(probe->read_password(), std::optional<std::string>("probe"));
     } catch (const CredentialStoreError& e) {
-      const std::string reason = std::string("no Secret Service reachable: ") + e.what();
+      const std::string reason = std::string("no credential store reachable: ") + e.what();
       if (qEnvironmentVariable("CI") == QStringLiteral("true")) FAIL() << reason;
       GTEST_SKIP() << reason << " (run under scripts/with-keyring)";
     }

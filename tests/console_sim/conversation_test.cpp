@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "raw_client.h"
 #include "session.h"
 #include "support/console_sim.h"
+#include "support/temp_dir.h"
 
 namespace plexaro::console_sim_test {
 namespace {
@@ -163,11 +163,10 @@ TEST(ConsoleSimSupport, StopsTheSimulatorAndFindsPortsThatRefuse) {
 }
 
 TEST(ConsoleSimSupport, ReportsASimulatorThatCannotStart) {
-  const auto bad = std::filesystem::temp_directory_path() /
-                   ("plexaro-sim-bad-library-" + std::to_string(getpid()) + ".txt");
-  std::ofstream(bad) << "1|only three|fields\n";
-  EXPECT_THROW(ConsoleSim(ConsoleSim::Options{}.with_library(bad.string())), std::runtime_error);
-  std::filesystem::remove(bad);
+  const test_support::TempDir dir("plexaro-sim-bad-library");
+  std::ofstream(dir.path() / "library.txt") << "1|only three|fields\n";
+  EXPECT_THROW(ConsoleSim(ConsoleSim::Options{}.with_library(dir.file("library.txt"))),
+               std::runtime_error);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // A bare Telnet client for the simulator's own tests: plain socket calls, no line handling,
-// so the tests see the bytes exactly as the simulator sent them.
+// so the tests see the bytes exactly as the simulator sent them. A reset reads as ECONNRESET on
+// both platforms.
 #pragma once
 
+#include <asio.hpp>
+
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/socket.h>
-
-#include <asio.hpp>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -29,14 +32,25 @@ class RawClient {
     pieces.clear();
     std::string all;
     for (;;) {
+      char buffer[4096];
+#ifdef _WIN32
+      WSAPOLLFD p{socket_.native_handle(), POLLRDNORM, 0};
+      if (WSAPoll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
+      const int n = recv(socket_.native_handle(), buffer, sizeof buffer, 0);
+      if (n < 0) {
+        const int code = WSAGetLastError();
+        error = code == WSAECONNRESET ? ECONNRESET : code;
+        break;
+      }
+#else
       pollfd p{socket_.native_handle(), POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
-      char buffer[4096];
       const ssize_t n = recv(socket_.native_handle(), buffer, sizeof buffer, 0);
       if (n < 0) {
         error = errno;
         break;
       }
+#endif
       if (n == 0) {
         closed = true;
         break;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "patch/patch.h"
+#include "runs/platform_files.h"
 #include "runs/runs.h"
 #include "scripted_host.h"
 #include "sim_fixtures.h"
@@ -36,8 +37,10 @@ std::string read_file(const std::filesystem::path& p) {
   return out.str();
 }
 
+// The file carries the platform's text line ends (CR LF on Windows).
 std::string expected_document() {
-  return patch::build_xml(rig_records(), {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
+  return runs::detail::with_platform_line_ends(
+      patch::build_xml(rig_records(), {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}}));
 }
 
 TEST(ImportRun, WritesTheFileReplacingAnOldOneAndTheConsoleImportsEveryFixture) {

@@ -1,22 +1,12 @@
-// POSIX process handling for the simulator fixture; the tests run on Linux.
+// The simulator as a test fixture; starting its process is in sim_process_*.cpp.
 #include "support/console_sim.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <asio.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -39,6 +29,11 @@ nlohmann::json read_json(const std::filesystem::path& file) {
   return nlohmann::json::parse(text, nullptr, false);
 }
 
+std::string utf8(const std::filesystem::path& path) {
+  const auto u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
 std::string number_text(double value) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -46,23 +41,15 @@ std::string number_text(double value) {
 }
 
 std::filesystem::path make_temp_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "plexaro-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("ConsoleSim: cannot make a temporary folder: ") +
-                             std::strerror(errno));
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto folder =
+        base / ("plexaro-sim-" + std::to_string(random()) + "-" + std::to_string(attempt));
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder;
   }
-  return pattern;
-}
-
-bool wait_for_exit(int pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const int r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  throw std::runtime_error("ConsoleSim: cannot make a temporary folder under " + utf8(base));
 }
 
 }  // namespace
@@ -77,15 +64,15 @@ std::filesystem::path sample_library() {
 ConsoleSim::ConsoleSim(Options options) : options_(std::move(options)) {
   drive_ = make_temp_folder() / "drive";
   std::vector<std::string> args = {
-      console_sim_executable().string(),
+      utf8(console_sim_executable()),
       "--port",
       "0",
       "--library",
-      options_.library.empty() ? sample_library().string() : options_.library,
+      options_.library.empty() ? utf8(sample_library()) : options_.library,
       "--drive",
-      drive_.string(),
+      utf8(drive_),
       "--log",
-      (drive_ / "sim-state" / "received.log").string(),
+      utf8(drive_ / "sim-state" / "received.log"),
       "--time-scale",
       number_text(options_.time_scale),
       "--user",
@@ -102,44 +89,8 @@ ConsoleSim::ConsoleSim(Options options) : options_(std::move(options)) {
     args.push_back(fault);
   }
   args.insert(args.end(), options_.extra_args.begin(), options_.extra_args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int in_pipe[2];
-  int out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("ConsoleSim: pipe: ") + std::strerror(errno));
-  }
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("ConsoleSim: fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  // The simulator stops when this end closes, so it cannot outlive a crashed test process.
-  stdin_fd_ = in_pipe[1];
-  const int out_fd = out_pipe[0];
-
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (line.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{out_fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[256];
-    const ssize_t n = read(out_fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out_fd);
+  process_ = detail::start_sim_process(args, std::chrono::seconds(10), line);
   const std::string prefix = "console-sim listening on 127.0.0.1:";
   unsigned port = 0;
   const auto at = line.find(prefix);
@@ -162,17 +113,7 @@ ConsoleSim::~ConsoleSim() {
   std::filesystem::remove_all(drive_.parent_path(), ec);
 }
 
-void ConsoleSim::stop() {
-  if (pid_ <= 0) return;
-  close(stdin_fd_);
-  stdin_fd_ = -1;
-  kill(pid_, SIGTERM);
-  if (!wait_for_exit(pid_, std::chrono::seconds(5))) {
-    kill(pid_, SIGKILL);
-    wait_for_exit(pid_, std::chrono::seconds(5));
-  }
-  pid_ = -1;
-}
+void ConsoleSim::stop() { detail::stop_sim_process(process_); }
 
 std::vector<std::string> ConsoleSim::received_lines() const {
   const std::string text = read_file(drive_ / "sim-state" / "received.log");
@@ -235,22 +176,12 @@ std::vector<StoredGroup> ConsoleSim::groups() const {
 }
 
 std::uint16_t unused_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("unused_port: socket: ") + std::strerror(errno));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const std::string why = std::strerror(errno);
-    close(fd);
-    throw std::runtime_error("unused_port: " + why);
-  }
   // Bound but never listening: connects to it are refused, and closing frees it at once.
-  close(fd);
-  return ntohs(address.sin_port);
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io);
+  acceptor.open(asio::ip::tcp::v4());
+  acceptor.bind({asio::ip::address_v4::loopback(), 0});
+  return acceptor.local_endpoint().port();
 }
 
 }  // namespace plexaro::test_support

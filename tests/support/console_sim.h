@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sim_process.h"
+
 namespace plexaro::test_support {
 
 // One fixture that the simulator patched from an imported patch file.
@@ -120,16 +122,16 @@ class ConsoleSim {
   // The group table, by rising number.
   std::vector<StoredGroup> groups() const;
 
-  // Stops the simulator (SIGTERM, then SIGKILL after 5 s). Idempotent; the destructor calls it.
+  // Stops the simulator (closes its standard input and asks it to end, forced after 5 s).
+  // Idempotent; the destructor calls it.
   void stop();
-  bool running() const { return pid_ > 0; }
+  bool running() const { return process_.process != -1; }
 
  private:
   Options options_;
   std::filesystem::path drive_;
   std::uint16_t port_ = 0;
-  int pid_ = -1;
-  int stdin_fd_ = -1;
+  detail::SimProcess process_;
 };
 
 // A loopback port on which nothing listens (bound once and released), for "console not

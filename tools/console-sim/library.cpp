@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/platform.h"
+
 namespace plexaro::console_sim {
 
 std::string_view trim_ascii(std::string_view s) {
@@ -62,10 +64,10 @@ std::vector<FixtureType> parse_library(std::string_view text, const std::string&
 
 std::vector<FixtureType> load_library(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the library " + file.string());
+  if (!in) throw std::runtime_error("cannot read the library " + plexaro::platform::utf8_from_path(file));
   std::ostringstream content;
   content << in.rdbuf();
-  return parse_library(content.str(), file.string());
+  return parse_library(content.str(), plexaro::platform::utf8_from_path(file));
 }
 
 }  // namespace plexaro::console_sim

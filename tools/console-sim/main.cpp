@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library.h"
+#include "platform/platform.h"
 #include "options.h"
 #include "session.h"
 #include "sim_state.h"
@@ -77,7 +78,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return run(plexaro::platform::utf8_arguments(argc, argv));
   } catch (const std::exception& e) {
     std::cerr << "plexaro-console-sim: " << e.what() << '\n';
     return 1;

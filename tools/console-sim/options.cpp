@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/platform.h"
+
 namespace plexaro::console_sim {
 
 namespace {
@@ -112,13 +114,13 @@ Options parse_options(const std::vector<std::string>& args) {
       if (port > 65535) throw std::invalid_argument("--port: out of range");
       options.port = static_cast<unsigned short>(port);
     } else if (arg == "--library") {
-      options.library = value();
+      options.library = plexaro::platform::path_from_utf8(value());
       have_library = true;
     } else if (arg == "--drive") {
-      options.drive = value();
+      options.drive = plexaro::platform::path_from_utf8(value());
       have_drive = true;
     } else if (arg == "--log") {
-      options.log = value();
+      options.log = plexaro::platform::path_from_utf8(value());
     } else if (arg == "--time-scale") {
       options.time_scale = read_seconds(value(), arg);
     } else if (arg == "--user") {

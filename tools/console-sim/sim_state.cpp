@@ -5,18 +5,25 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/platform.h"
+
 namespace plexaro::console_sim {
 
 namespace {
 
 void write_whole(const std::filesystem::path& file, const nlohmann::ordered_json& value) {
-  const auto aside = std::filesystem::path(file.string() + ".new");
+  auto aside = file;
+  aside += ".new";
   {
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     out << value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!out) throw std::runtime_error("cannot write " + aside.string());
+    if (!out) throw std::runtime_error("cannot write " + platform::utf8_from_path(aside));
   }
-  std::filesystem::rename(aside, file);
+  // A test reading the state file at this moment must not end the simulator.
+  if (const auto ec = platform::replace_file(aside, file)) {
+    throw std::runtime_error("cannot replace " + platform::utf8_from_path(file) + ": " +
+                             ec.message());
+  }
 }
 
 }  // namespace
@@ -46,7 +53,8 @@ SimState::SimState(const Options& options, std::vector<FixtureType> library)
     if (options_.log.has_parent_path())
       std::filesystem::create_directories(options_.log.parent_path());
     log_.open(options_.log, std::ios::binary | std::ios::app);
-    if (!log_) throw std::runtime_error("cannot open the log " + options_.log.string());
+    if (!log_)
+      throw std::runtime_error("cannot open the log " + platform::utf8_from_path(options_.log));
   }
   std::lock_guard lock(mutex_);
   write_patch_locked();

@@ -1,0 +1,98 @@
+// The system store of the MinGW build: the Windows Credential Manager, called directly. An
+// entry is a generic credential named "service/key" whose blob is the password's UTF-8 bytes.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <wincred.h>
+#include <windows.h>
+
+#include <utility>
+
+#include "app/credential_store.h"
+
+namespace plexaro::app {
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
+  return out;
+}
+
+// The system's own words for an error code, as UTF-8.
+std::string system_message(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr,
+                        nullptr);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+      out.pop_back();
+  }
+  if (text != nullptr) LocalFree(text);
+  if (out.empty()) out = "error " + std::to_string(error);
+  return "Credential Manager: " + out;
+}
+
+class WindowsCredentialStore : public CredentialStore {
+ public:
+  WindowsCredentialStore(std::string service, std::string key)
+      : target_(wide(service + "/" + key)), user_(wide(key)) {}
+
+  std::optional<std::string> read_password() override {
+    PCREDENTIALW credential = nullptr;
+    if (!CredReadW(target_.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NOT_FOUND) return std::nullopt;
+      throw CredentialStoreError(system_message(error));
+    }
+    std::string password(reinterpret_cast<const char*>(credential->CredentialBlob),
+                         credential->CredentialBlobSize);
+    CredFree(credential);
+    return password;
+  }
+
+  void write_password(const std::string& password) override {
+    CREDENTIALW credential{};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = target_.data();
+    credential.UserName = user_.data();
+    credential.CredentialBlobSize = static_cast<DWORD>(password.size());
+    credential.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char*>(password.data()));
+    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    if (!CredWriteW(&credential, 0)) throw CredentialStoreError(system_message(GetLastError()));
+  }
+
+ private:
+  std::wstring target_;
+  std::wstring user_;
+};
+
+}  // namespace
+
+void delete_system_credential(const std::string& service, const std::string& key) {
+  if (!CredDeleteW(wide(service + "/" + key).c_str(), CRED_TYPE_GENERIC, 0)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_FOUND) throw CredentialStoreError(system_message(error));
+  }
+}
+
+std::unique_ptr<CredentialStore> make_system_credential_store(std::string service,
+                                                              std::string key) {
+  return std::make_unique<WindowsCredentialStore>(std::move(service), std::move(key));
+}
+
+}  // namespace plexaro::app

@@ -1,0 +1,27 @@
+# Runs `plexaro-tool read` on WORKBOOK and on a copy of it in a folder whose name and file name
+# hold Japanese characters and blanks, and fails unless both print the same records, at least
+# one. TOOL is the program, EMULATOR (when given) runs it, WORK a scratch folder.
+set(folder "${WORK}/照明 データ")
+set(copy "${folder}/アドレス 一覧.xlsx")
+file(REMOVE_RECURSE "${folder}")
+file(MAKE_DIRECTORY "${folder}")
+file(COPY_FILE "${WORKBOOK}" "${copy}")
+foreach(which plain japanese)
+  if(which STREQUAL "plain")
+    set(file "${WORKBOOK}")
+  else()
+    set(file "${copy}")
+  endif()
+  execute_process(COMMAND ${EMULATOR} "${TOOL}" read --layout tamsa "${file}"
+                  OUTPUT_VARIABLE out_${which} ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "read ${file}: exit status ${status}: ${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${folder}")
+if(NOT out_plain MATCHES "\"fixture_name_raw\"")
+  message(FATAL_ERROR "no records read:\n${out_plain}")
+endif()
+if(NOT out_japanese STREQUAL out_plain)
+  message(FATAL_ERROR "the Japanese path reads differently:\n${out_japanese}\n---\n${out_plain}")
+endif()
