@@ -1,5 +1,8 @@
 // Times both address-list readers on generated workbooks of 1,000, 10,000 and 100,000 fixtures.
 // Usage: bench_addresslist_readers [FIXTURES...]   (one size per run gives an exact peak memory)
+//        bench_addresslist_readers --write simple|tamsa FIXTURES FILE   only write that workbook
+//        (sheet "Patch" with columns Fixture, ID, Universe, Address, Position; or the
+//        universe-block sheet), for whole-process comparisons such as bench/xlsx_vs_openpyxl.sh
 #include <xlsxwriter.h>
 
 #include <chrono>
@@ -131,6 +134,12 @@ void report(const char* reader, int fixtures, std::size_t cells,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--write") {
+    const std::string kind = argv[2];
+    if (kind != "simple" && kind != "tamsa") return 2;
+    (kind == "simple" ? write_simple : write_tamsa)(argv[4], std::atoi(argv[3]));
+    return 0;
+  }
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1000, 10000, 100000};

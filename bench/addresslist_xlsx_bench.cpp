@@ -6,6 +6,9 @@
 //        bench_addresslist_xlsx --generate ROWS FILE    only write the workbook
 //        bench_addresslist_xlsx --mode reader|bare FILE one measurement (best of 5), one line
 //        bench_addresslist_xlsx --mode reader-once FILE one read, for whole-process timing
+//        bench_addresslist_xlsx --mode inflate-once FILE inflates the workbook's first sheet
+//                                                     and its shared strings once and nothing
+//                                                     else: the floor of a whole-process read
 // Each measurement runs in a process of its own so that its peak memory is its own. The peak is
 // given for one read in a fresh process (as the tool and the load run read a workbook) and for
 // the five timed reads in one process, where the allocator keeps some freed memory between
@@ -131,6 +134,31 @@ std::size_t inflate_and_parse(zip_t* archive, const char* part) {
   return total;
 }
 
+// Inflates `part` into a scratch buffer and drops it; 0 when the workbook lacks the part. The
+// benchmark workbooks keep their one sheet at xl/worksheets/sheet1.xml.
+std::size_t inflate_only(zip_t* archive, const char* part) {
+  zip_file_t* file = zip_fopen(archive, part, 0);
+  if (file == nullptr) return 0;
+  static char buffer[256 * 1024];
+  std::size_t total = 0;
+  for (zip_int64_t got; (got = zip_fread(file, buffer, sizeof buffer)) > 0;) {
+    total += static_cast<std::size_t>(got);
+  }
+  zip_fclose(file);
+  return total;
+}
+
+void run_inflate_once(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) std::exit(1);
+  const std::size_t sheet = inflate_only(archive, "xl/worksheets/sheet1.xml");
+  const std::size_t strings = inflate_only(archive, "xl/sharedStrings.xml");
+  zip_discard(archive);
+  if (sheet == 0) std::exit(1);
+  std::printf("inflated %zu %zu\n", sheet, strings);
+}
+
 void run_bare(const std::string& path) {
   double best = 1e9, best_wall = 1e9;
   std::size_t sheet_bytes = 0, strings_bytes = 0;
@@ -188,6 +216,8 @@ int main(int argc, char** argv) {
       run_reader(argv[3], kRepeats);
     } else if (std::strcmp(argv[2], "reader-once") == 0) {
       run_reader(argv[3], 1);
+    } else if (std::strcmp(argv[2], "inflate-once") == 0) {
+      run_inflate_once(argv[3]);
     } else {
       run_bare(argv[3]);
     }

@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Whole-process comparison on the same 100,000-row column-mapped workbook: `plexaro-tool read
-# --layout simple` (open, read the sheet, make the records, print them as JSON lines) versus
-# openpyxl in read-only mode iterating every value. Runs alternate; medians are printed, with the
+# Whole-process comparison at ROWS fixtures on three workbooks: the column-mapped one of the
+# reader bench (shared strings, 6 columns), the column-mapped one of bench_addresslist_readers
+# (inline strings) and its universe-block one. For each: `plexaro-tool read` (open, read the
+# sheet, make the records, print them as JSON lines), openpyxl in read-only mode iterating every
+# value, and the floor: a process that only inflates the sheet and shared-strings parts. Runs
+# alternate; medians of wall time, CPU time (user + sys) and peak memory are printed with the
 # machine's load, since a busy machine moves single runs a lot.
-# Usage: bench/xlsx_vs_openpyxl.sh BUILD_DIR [ROWS] [RUNS]    (BUILD_DIR: a Release build)
+# Usage: bench/xlsx_vs_openpyxl.sh BUILD_DIR [ROWS] [RUNS] [CPUS]
+#   BUILD_DIR  a Release tree with plexaro-tool, bench_addresslist_xlsx and
+#              bench_addresslist_readers built
+#   CPUS       a taskset CPU list (such as 2,3) that every process is pinned to
 set -euo pipefail
-build=${1:?usage: $0 BUILD_DIR [ROWS] [RUNS]}
+build=${1:?usage: $0 BUILD_DIR [ROWS] [RUNS] [CPUS]}
 rows=${2:-100000}
 runs=${3:-5}
-bench="$build/bench/bench_addresslist_xlsx"
-tool="$build/src/cli/plexaro-tool"
+cpus=${4:-}
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-book="$work/address.xlsx"
-"$bench" --generate "$rows" "$book"
 
-cat >"$work/read.py" <<'PY'
+"$build/bench/bench_addresslist_xlsx" --generate "$rows" "$work/shared.xlsx"
+"$build/bench/bench_addresslist_readers" --write simple "$rows" "$work/inline.xlsx"
+"$build/bench/bench_addresslist_readers" --write tamsa "$rows" "$work/blocks.xlsx"
+
+cat >"$work/openpyxl_read.py" <<'PY'
 import sys
 import openpyxl
 wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
@@ -30,44 +37,69 @@ for row in ws.iter_rows(values_only=True):
 print(n)
 PY
 
-ours=("$tool" read --layout simple --header-row 0 --name 器具名 --id ID --universe ユニバース
-      --address アドレス --position 位置 "$book")
-theirs=("$python" "$work/read.py" "$book")
-records=$("${ours[@]}" | wc -l)
-[ "$records" -eq "$rows" ] || { echo "plexaro-tool printed $records records, not $rows" >&2; exit 1; }
+cat >"$work/compare.py" <<'PY'
+import json, os, statistics, subprocess, sys, time, zipfile
 
-# Appends "wall cpu" seconds of one whole process to FILE (cpu = user + sys).
-timed() {
-  local file=$1
-  shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%e %U %S' -o "$work/t" "$@" >/dev/null
-    awk '{print $1, $2 + $3}' "$work/t" >>"$file"
-  else
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN{print b - a, b - a}' >>"$file"
-  fi
-}
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+build, work, rows, runs, cpus = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+tool = os.path.join(build, "src", "cli", "plexaro-tool")
+floor = [os.path.join(build, "bench", "bench_addresslist_xlsx"), "--mode", "inflate-once"]
+simple = ["read", "--layout", "simple", "--header-row", "0"]
+books = [
+    ("column-mapped, shared strings", "shared.xlsx",
+     simple + ["--name", "器具名", "--id", "ID", "--universe", "ユニバース", "--address", "アドレス",
+               "--position", "位置"]),
+    ("column-mapped, inline strings", "inline.xlsx",
+     simple + ["--name", "Fixture", "--id", "ID", "--universe", "Universe", "--address", "Address",
+               "--position", "Position"]),
+    ("universe blocks", "blocks.xlsx", ["read", "--layout", "tamsa"]),
+]
+pin = ["taskset", "-c", cpus] if cpus else []
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-: >"$work/ours"
-: >"$work/theirs"
-for _ in $(seq "$runs"); do
-  timed "$work/ours" "${ours[@]}"
-  timed "$work/theirs" "${theirs[@]}"
-done
-echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-ours_wall=$(awk '{print $1}' "$work/ours" | median)
-ours_cpu=$(awk '{print $2}' "$work/ours" | median)
-theirs_wall=$(awk '{print $1}' "$work/theirs" | median)
-theirs_cpu=$(awk '{print $2}' "$work/theirs" | median)
-printf 'median of %d runs each\n' "$runs"
-printf 'plexaro-tool read (whole process): %.3f s wall, %.3f s CPU   runs: %s\n' \
-  "$ours_wall" "$ours_cpu" "$(awk '{printf "%s ", $1}' "$work/ours")"
-printf 'openpyxl read-only:                %.3f s wall, %.3f s CPU   runs: %s\n' \
-  "$theirs_wall" "$theirs_cpu" "$(awk '{printf "%s ", $1}' "$work/theirs")"
-printf 'speed-up: %.1fx wall, %.1fx CPU (target >= 12x)\n' \
-  "$(awk -v a="$theirs_wall" -v b="$ours_wall" 'BEGIN{print a / b}')" \
-  "$(awk -v a="$theirs_cpu" -v b="$ours_cpu" 'BEGIN{print a / b}')"
+
+def once(command):
+    start = time.perf_counter()
+    child = subprocess.Popen(pin + command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"failed: {' '.join(command)}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+print(f"{rows} fixtures, median of {runs} alternating runs"
+      + (f", pinned to CPUs {cpus}" if cpus else "") + f"; load before: {load()}")
+results = []
+for title, name, arguments in books:
+    path = os.path.join(work, name)
+    records = subprocess.run([tool] + arguments + [path], capture_output=True, check=True)
+    count = records.stdout.count(b"\n")
+    if count != rows:
+        sys.exit(f"plexaro-tool printed {count} records for {name}, not {rows}")
+    with zipfile.ZipFile(path) as z:
+        sheet_mib = z.getinfo("xl/worksheets/sheet1.xml").file_size / 2**20
+    commands = {"ours": [tool] + arguments + [path],
+                "openpyxl": [sys.executable, os.path.join(work, "openpyxl_read.py"), path],
+                "floor": floor + [path]}
+    times = {k: [] for k in commands}
+    for _ in range(runs):
+        for k, command in commands.items():
+            times[k].append(once(command))
+    med = {k: tuple(statistics.median(x[i] for x in v) for i in range(3)) for k, v in times.items()}
+    results.append((title, sheet_mib, med, times["ours"]))
+print(f"load after: {load()}")
+print(f"{'workbook':32s} {'plexaro-tool':>22s} {'openpyxl':>9s} {'floor':>7s} {'vs openpyxl':>12s} "
+      f"{'vs floor':>9s} {'peak':>9s} {'sheet':>9s}")
+for title, sheet_mib, med, ours in results:
+    o, p, f = med["ours"], med["openpyxl"], med["floor"]
+    print(f"{title:32s} {o[0]:7.3f} s ({o[1]:5.3f} CPU) {p[0]:7.2f} s {f[0]:6.3f} s "
+          f"{p[0] / o[0]:10.1f}x {o[0] / f[0]:8.2f}x {o[2]:6.1f} MiB {sheet_mib:5.1f} MiB")
+    print(f"{'':32s} runs: {' '.join(f'{w:.3f}' for w, _, _ in ours)}")
+print("goal at 100,000 fixtures: >= 35x openpyxl read-only, <= 3x the floor, peak memory under 2x"
+      " the inflated sheet")
+PY
+"$python" "$work/compare.py" "$build" "$work" "$rows" "$runs" "$cpus"

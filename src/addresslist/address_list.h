@@ -3,6 +3,7 @@
 //
 // Threads: every function here is free of shared state. The readers open, read and let go of the
 // workbook within the call, so they may run on any thread (the load run calls them on its own).
+// A read starts no thread of its own: all of it happens on the calling thread.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,5 @@
 // The column-mapped layout: one header row of labels, one fixture per row below it.
 #include <algorithm>
-#include <exception>
-#include <future>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "addresslist/address_list.h"
@@ -95,29 +91,6 @@ RowResult read_row(const xlsx::Sheet& ws, std::size_t r, const Columns& cols, Ad
   return RowResult::Kept;
 }
 
-// Rows [begin, end) into their slots; stops at the first failing row, whose error it returns.
-const std::string* read_rows(const xlsx::Sheet& ws, std::size_t first_row, std::size_t begin,
-                             std::size_t end, const Columns& cols,
-                             std::vector<AddressRecord>& slots, std::vector<char>& kept) {
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::string* error = nullptr;
-    switch (read_row(ws, first_row + i, cols, slots[i], error)) {
-      case RowResult::Kept:
-        kept[i] = 1;
-        break;
-      case RowResult::Skipped:
-        break;
-      case RowResult::Failed:
-        return error;
-    }
-  }
-  return nullptr;
-}
-
-// Large lists are read in a few stretches of rows at once; the rows do not depend on each other.
-constexpr std::size_t kRowsPerStretch = 16384;
-constexpr std::size_t kMaxStretches = 4;
-
 }  // namespace
 
 std::vector<AddressRecord> read_address_list_simple(const std::string& excel_path,
@@ -137,53 +110,24 @@ std::vector<AddressRecord> read_address_list_simple(const std::string& excel_pat
                      MappedColumn(mapping.fixture_name, "Fixture名", columns, sheet_name),
                      MappedColumn(mapping.position, "設置場所", columns, sheet_name)};
 
-  // One slot per row, filled in place and closed up at the end, so that the stretches need no
-  // lists of their own.
   const std::size_t first_row = table.header_row + 1;
-  const std::size_t count = ws.row_count() - first_row;
-  std::vector<AddressRecord> records(count);
-  std::vector<char> kept(count, 0);
-
-  const std::size_t stretches = std::clamp<std::size_t>(
-      std::min<std::size_t>(count / kRowsPerStretch, std::thread::hardware_concurrency()), 1,
-      kMaxStretches);
-  const std::size_t per = (count + stretches - 1) / stretches;
-  std::vector<std::future<const std::string*>> others;
-  for (std::size_t s = 1; s < stretches; ++s) {
-    const std::size_t begin = std::min(count, s * per), end = std::min(count, begin + per);
-    try {
-      others.push_back(std::async(std::launch::async, [&, begin, end] {
-        return read_rows(ws, first_row, begin, end, cols, records, kept);
-      }));
-    } catch (const std::system_error&) {
-      // No thread to be had: this stretch is read below with the first.
-      others.push_back(std::async(std::launch::deferred, [&, begin, end] {
-        return read_rows(ws, first_row, begin, end, cols, records, kept);
-      }));
+  // Room for every row at once: growing would hold the old and the new copy together.
+  std::vector<AddressRecord> records;
+  records.reserve(ws.row_count() - first_row);
+  for (std::size_t r = first_row; r < ws.row_count(); ++r) {
+    AddressRecord record;
+    const std::string* error = nullptr;
+    switch (read_row(ws, r, cols, record, error)) {
+      case RowResult::Kept:
+        records.push_back(std::move(record));
+        break;
+      case RowResult::Skipped:
+        break;
+      case RowResult::Failed:
+        throw WorkbookError(*error);
     }
   }
-  // The first failing row in sheet order decides the error, as when the rows are read one by one.
-  const std::string* error = read_rows(ws, first_row, 0, std::min(count, per), cols, records, kept);
-  std::exception_ptr thrown;
-  for (auto& other : others) {
-    try {
-      const std::string* later = other.get();
-      if (error == nullptr && !thrown) error = later;
-    } catch (...) {
-      if (error == nullptr && !thrown) thrown = std::current_exception();
-    }
-  }
-  if (error != nullptr) throw WorkbookError(*error);
-  if (thrown) std::rethrow_exception(thrown);
-
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kept[i] == 0) continue;
-    if (out != i) records[out] = std::move(records[i]);
-    ++out;
-  }
-  records.resize(out);
-  if (out < count / 2) records.shrink_to_fit();
+  if (records.size() < records.capacity() / 2) records.shrink_to_fit();
   return records;
 }
 

@@ -40,15 +40,15 @@ Archive Archive::open(const std::string& path) {
     throw WorkbookError("Excelファイルを開けません: " + path +
                         " (ファイルを読めません: " + zip_error_strerror(&guard.error) + ")");
   }
-  // Peek at the signature first: a legacy workbook deserves its own advice.
+  // Peek at the signature first: a legacy workbook deserves its own advice. The source stays
+  // open for zip_open_from_source, which then takes it as it is instead of opening the file again.
   unsigned char head[8] = {};
   zip_int64_t got = -1;
-  if (zip_source_open(source) == 0) {
-    got = zip_source_read(source, head, sizeof head);
-    zip_source_close(source);
-  }
+  const bool opened = zip_source_open(source) == 0;
+  if (opened) got = zip_source_read(source, head, sizeof head);
   if (got < 0) {
     const std::string why = zip_error_strerror(zip_source_error(source));
+    if (opened) zip_source_close(source);
     zip_source_free(source);
     throw WorkbookError("Excelファイルを開けません: " + path + " (ファイルを読めません: " + why +
                         ")");
@@ -56,16 +56,19 @@ Archive Archive::open(const std::string& path) {
   if (got == static_cast<zip_int64_t>(sizeof head) &&
       std::memcmp(head, kOle2Signature, sizeof head) == 0) {
     const bool encrypted = holds_encrypted_package(source);
+    zip_source_close(source);
     zip_source_free(source);
     if (encrypted) throw WorkbookError(kEncryptedWorkbookMessage);
     throw WorkbookError(
         "旧形式の.xlsファイルには対応していません。xlsx形式で保存し直してください: " + path);
   }
   if (got < 4 || head[0] != 'P' || head[1] != 'K') {
+    zip_source_close(source);
     zip_source_free(source);
     not_xlsx(path);
   }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &guard.error);
+  zip_source_close(source);  // the archive holds its own opening, if it took the source
   if (archive == nullptr) {
     zip_source_free(source);
     not_xlsx(path);

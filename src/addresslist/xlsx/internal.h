@@ -105,10 +105,6 @@ class SaxHandler {
   XML_Parser parser = nullptr;
 };
 
-// How a part is inflated: on a helper thread ahead of the parser when it is large, or always
-// inline (for a part parsed beside others, where one thread more buys nothing).
-enum class Inflate { AheadWhenLarge, Inline };
-
 // Where a part's inflated bytes come from: up to `n` bytes into `out`, 0 at the end; throws
 // WorkbookError when a guard trips.
 using ReadBytes = std::function<std::size_t(char* out, std::size_t n)>;
@@ -122,7 +118,7 @@ void parse_bytes(const ReadBytes& read, SaxHandler& handler,
 // Parses `part` (a stored name) with `handler`; a document type declaration is refused, and
 // malformed XML is an error naming the part. `declared_size` receives the part's declared size.
 void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
-                std::uint64_t* declared_size = nullptr, Inflate inflate = Inflate::AheadWhenLarge);
+                std::uint64_t* declared_size = nullptr);
 
 struct ParserFree {
   void operator()(XML_ParserStruct* parser) const;

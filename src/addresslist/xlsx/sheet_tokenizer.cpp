@@ -10,6 +10,8 @@
 // type, another encoding, a name beyond ASCII, any fault at all, the handler's own objections
 // included) makes it give up, and the part is read again by expat, which then decides the
 // cells and words every error.
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,11 +31,38 @@ constexpr std::size_t kMaxAttributes = 64;
 // A tag or a stretch of text that does not fit this is left to expat, which streams it.
 constexpr std::size_t kMaxConstruct = 64u << 20;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) {
-  return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+// What each byte may be, looked up once per byte on the hot paths.
+enum : std::uint8_t {
+  kSpace = 1,       // white space
+  kNameStart = 2,   // may start a name (ASCII only; ':' is taken apart)
+  kName = 4,        // may go on in a name
+  kPlainText = 8,   // stands for itself in text: ASCII, allowed, not '<', '&', ']' or CR
+  kPlainValue = 16  // stands for itself in a quoted value: the same less the quotes and white
+                    // space (which values fold), '<' and '&'
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t k = 0;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= kSpace;
+    if (letter) k |= kNameStart | kName;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') k |= kName;
+    if (((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n') && c != '<' && c != '&' && c != ']') {
+      k |= kPlainText;
+    }
+    if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'') k |= kPlainValue;
+    table[static_cast<std::size_t>(c)] = k;
+  }
+  return table;
 }
+constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
+
+bool has(char c, std::uint8_t k) { return (kClasses[static_cast<unsigned char>(c)] & k) != 0; }
+bool is_space(char c) { return has(c, kSpace); }
+bool is_name_start(char c) { return has(c, kNameStart); }
+bool is_name_char(char c) { return has(c, kName); }
 
 // Thrown when the part leaves our ground; caught once, at the top.
 struct Handover {};
@@ -328,11 +357,14 @@ class Tokenizer {
       for (;;) {
         if (p >= end) return false;
         const char c = *p;
+        if (has(c, kPlainValue)) {
+          ++p;
+          continue;
+        }
         if (c == quote) break;
         if (c == '<') hand_over();
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x80 && c != '&') {
-          ++p;
+        if (c == '"' || c == '\'') {
+          ++p;  // the other quote
           continue;
         }
         if (c == '&') {
@@ -496,8 +528,7 @@ class Tokenizer {
     };
     while (p < end) {
       const char c = *p;
-      const auto u = static_cast<unsigned char>(c);
-      if (u >= 0x20 && u < 0x80 && c != '<' && c != '&' && c != ']') {
+      if (has(c, kPlainText)) {
         ++p;
         continue;
       }

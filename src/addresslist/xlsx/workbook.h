@@ -1,11 +1,13 @@
-// Our own Office Open XML workbook (.xlsx) reader: libzip for the container, expat for the XML,
-// streaming (a sheet is never held as a DOM). It tells the kinds of stored values apart the way the
-// address-list readers need them; formula cells give the result the workbook stored for them.
+// Our own Office Open XML workbook (.xlsx) reader: libzip for the container; for the XML of the
+// sheets and shared strings a tokenizer of our own, with expat for anything it does not know and
+// for the other parts; streaming (a sheet is never held as a DOM). It tells the kinds of stored
+// values apart the way the address-list readers need them; formula cells give the result the
+// workbook stored for them.
 //
 // Threads: a Workbook is used by one thread at a time (it holds the open zip archive). A Sheet is
-// immutable once returned and may be read from any thread; copies share the same cells. Reading a
-// large part inflates it on a helper thread, and the first sheet() reads the shared strings on
-// another (over a second handle on the file); all are joined before the call returns.
+// immutable once returned and may be read from any thread; copies share the same cells. No call
+// starts a thread: every part is inflated and read on the calling thread, over the one handle on
+// the file that open() took.
 #pragma once
 
 #include <cstddef>

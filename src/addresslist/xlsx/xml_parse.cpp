@@ -2,24 +2,17 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "addresslist/xlsx/internal.h"
 
 namespace plexaro::addresslist::xlsx::detail {
 
 namespace {
-
-constexpr int kChunk = 256 * 1024;
 
 void XMLCALL sax_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* handler = static_cast<SaxHandler*>(data);
@@ -60,93 +53,6 @@ void XMLCALL on_entity(void* data, const XML_Char*, int, const XML_Char*, int, c
                        const XML_Char*, const XML_Char*, const XML_Char*) {
   static_cast<SaxHandler*>(data)->stop("実体宣言を含むXMLは安全のため読み込みません");
 }
-
-// Inflates a large part on a helper thread while the parser works on the previous chunk, so
-// that zlib's time hides behind expat's. Only the helper touches the stream (and so the archive)
-// until the prefetcher is destroyed.
-class Prefetcher {
- public:
-  explicit Prefetcher(PartStream& stream) : stream_(stream) {
-    for (auto& b : buffers_) free_.push_back(&b);
-    worker_ = std::thread([this] { run(); });
-  }
-  ~Prefetcher() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    worker_.join();
-  }
-  Prefetcher(const Prefetcher&) = delete;
-  Prefetcher& operator=(const Prefetcher&) = delete;
-
-  // The next inflated chunk; empty at the end. Rethrows what the helper ran into.
-  std::string_view next() {
-    std::unique_lock lock(mutex_);
-    if (in_use_ != nullptr) {
-      free_.push_back(in_use_);
-      in_use_ = nullptr;
-      changed_.notify_all();
-    }
-    changed_.wait(lock, [this] { return !full_.empty() || finished_; });
-    if (full_.empty()) {
-      if (error_) std::rethrow_exception(error_);
-      return {};
-    }
-    in_use_ = full_.front();
-    full_.pop_front();
-    return std::string_view(in_use_->data.get(), in_use_->size);
-  }
-
- private:
-  struct Buffer {
-    std::unique_ptr<char[]> data = std::make_unique<char[]>(kChunk);
-    std::size_t size = 0;
-  };
-
-  void run() {
-    for (;;) {
-      Buffer* buffer = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !free_.empty() || stopping_; });
-        if (stopping_) return;
-        buffer = free_.front();
-        free_.pop_front();
-      }
-      std::exception_ptr error;
-      try {
-        buffer->size = stream_.read(buffer->data.get(), kChunk);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      std::lock_guard lock(mutex_);
-      if (error || buffer->size == 0) {
-        error_ = error;
-        finished_ = true;
-        changed_.notify_all();
-        return;
-      }
-      full_.push_back(buffer);
-      changed_.notify_all();
-    }
-  }
-
-  PartStream& stream_;
-  Buffer buffers_[4];
-  std::deque<Buffer*> free_;
-  std::deque<Buffer*> full_;
-  Buffer* in_use_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopping_ = false;
-  bool finished_ = false;
-  std::exception_ptr error_;
-  std::thread worker_;
-};
-
-constexpr std::uint64_t kPrefetchFrom = 2u << 20;
 
 }  // namespace
 
@@ -214,27 +120,11 @@ void parse_bytes(const ReadBytes& read, SaxHandler& handler,
 }
 
 void parse_part(const Archive& archive, const std::string& part, SaxHandler& handler,
-                std::uint64_t* declared_size, Inflate inflate) {
+                std::uint64_t* declared_size) {
   PartStream stream = archive.open_part(part);
   if (declared_size != nullptr) *declared_size = stream.declared_size();
-  const auto fail = [&](const std::string& why) { archive.fail(part, why); };
-  if (inflate == Inflate::AheadWhenLarge && stream.declared_size() >= kPrefetchFrom) {
-    const ParserPtr parser = make_parser(handler);
-    if (!parser) archive.fail(part, "メモリが足りません");
-    XML_Parser p = parser.get();
-    Prefetcher prefetch(stream);
-    for (;;) {
-      const std::string_view chunk = prefetch.next();
-      if (!feed(p, handler,
-                XML_Parse(p, chunk.data(), static_cast<int>(chunk.size()), chunk.empty()), fail) ||
-          chunk.empty()) {
-        break;
-      }
-    }
-    handler.parser = nullptr;
-    return;
-  }
-  parse_bytes([&stream](char* out, std::size_t n) { return stream.read(out, n); }, handler, fail);
+  parse_bytes([&stream](char* out, std::size_t n) { return stream.read(out, n); }, handler,
+              [&](const std::string& why) { archive.fail(part, why); });
 }
 
 const char* attribute(const char** attributes, std::string_view name) {
