@@ -51,6 +51,10 @@ const char* kind_name(patch::FindingKind kind) {
       return "unmatched_type";
     case patch::FindingKind::NoMatching:
       return "no_matching";
+    case patch::FindingKind::ConsoleOverlap:
+      return "console_overlap";
+    case patch::FindingKind::ConsoleIdTaken:
+      return "console_id_taken";
   }
   return "";
 }

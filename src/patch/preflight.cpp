@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "patch/preflight.h"
+#include "patch/preflight_detail.h"
 #include "text/text.h"
 
 namespace plexaro::patch {
@@ -20,6 +21,21 @@ using std::int64_t;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+}  // namespace
+
+void detail::set_footprint(FixtureSpan& span, int64_t count) {
+  span.footprint = std::max<int64_t>(count, 0);
+  if (span.footprint == 0) {
+    span.last = span.address == kMin ? kMin : span.address - 1;
+  } else if (span.address > kMax - (span.footprint - 1)) {
+    span.last = kMax;
+  } else {
+    span.last = span.address + (span.footprint - 1);
+  }
+}
+
+namespace {
 
 FixtureSpan make_span(const AddressRecord& record, std::size_t index, std::size_t type_index,
                       const console::FixtureTypeEntry* entry) {
@@ -42,14 +58,7 @@ FixtureSpan make_span(const AddressRecord& record, std::size_t index, std::size_
     count = 1;
     span.source = FootprintSource::Fallback;
   }
-  span.footprint = std::max<int64_t>(*count, 0);
-  if (span.footprint == 0) {
-    span.last = span.address == kMin ? kMin : span.address - 1;
-  } else if (span.address > kMax - (span.footprint - 1)) {
-    span.last = kMax;
-  } else {
-    span.last = span.address + (span.footprint - 1);
-  }
+  detail::set_footprint(span, *count);
   return span;
 }
 
@@ -125,10 +134,12 @@ Finding overlap_finding(const PreflightReport& report, std::size_t a, std::size_
   return finding;
 }
 
+}  // namespace
+
 // Channels 1..512 of one universe from the spans that touch them: a difference array, so the
 // cost is the spans plus 512, however long the spans are.
-UniverseSummary summarize(int64_t universe, const std::vector<FixtureSpan>& spans,
-                          const std::vector<std::size_t>& members) {
+UniverseSummary detail::summarize(int64_t universe, const std::vector<FixtureSpan>& spans,
+                                  const std::vector<std::size_t>& members) {
   std::array<int, kUniverseChannels + 2> delta{};
   for (std::size_t index : members) {
     const FixtureSpan& s = spans[index];
@@ -140,7 +151,9 @@ UniverseSummary summarize(int64_t universe, const std::vector<FixtureSpan>& span
   }
   UniverseSummary summary;
   summary.universe = universe;
-  summary.fixtures = static_cast<int64_t>(members.size());
+  for (std::size_t index : members) {
+    (spans[index].console_only ? summary.console_fixtures : summary.fixtures) += 1;
+  }
   int depth = 0;
   int64_t run = 0;
   for (std::size_t channel = 1; channel <= kUniverseChannels; ++channel) {
@@ -156,6 +169,8 @@ UniverseSummary summarize(int64_t universe, const std::vector<FixtureSpan>& span
   summary.free = kUniverseChannels - summary.used;
   return summary;
 }
+
+namespace {
 
 // Per universe: starts in rising order, the spans still open kept in a min-heap on their last
 // channel. Every span still open when the next one starts shares channels with it, so each
@@ -200,7 +215,7 @@ void sweep(PreflightReport& report, const PreflightOptions& options,
       open.push_back(current);
       std::push_heap(open.begin(), open.end(), later_end);
     }
-    report.universes.push_back(summarize(universe, spans, members));
+    report.universes.push_back(detail::summarize(universe, spans, members));
   }
   // The heap hands pairs out in no useful order: list them by where they clash.
   std::sort(overlaps.begin(), overlaps.end(), [&](const Finding& a, const Finding& b) {
@@ -315,29 +330,31 @@ int kind_rank(FindingKind kind) {
       return 0;
     case FindingKind::OverlapsCut:
       return 1;
+    case FindingKind::ConsoleOverlap:
+      return 2;
     case FindingKind::UniverseBelowOne:
     case FindingKind::UniverseAbove256:
-      return 2;
-    case FindingKind::AddressOutOfRange:
       return 3;
-    case FindingKind::SpanPast512:
+    case FindingKind::AddressOutOfRange:
       return 4;
-    case FindingKind::DuplicateId:
+    case FindingKind::SpanPast512:
       return 5;
-    case FindingKind::UnmatchedType:
+    case FindingKind::DuplicateId:
       return 6;
-    case FindingKind::NoMatching:
+    case FindingKind::ConsoleIdTaken:
       return 7;
+    case FindingKind::UnmatchedType:
+      return 8;
+    case FindingKind::NoMatching:
+      return 9;
   }
-  return 8;
+  return 10;
 }
 
-}  // namespace
-
-PreflightReport check_patch(const std::vector<AddressRecord>& records,
-                            const console::TypeMatches& type_matches,
-                            const addresslist::IdWarnings& id_warnings,
-                            const PreflightOptions& options) {
+PreflightReport check(const std::vector<AddressRecord>& records,
+                      const console::TypeMatches& type_matches,
+                      const addresslist::IdWarnings& id_warnings,
+                      const ConsolePatch* console_patch, const PreflightOptions& options) {
   PreflightReport report;
   report.spans.reserve(records.size());
   std::unordered_map<std::string, std::size_t> type_index;
@@ -364,6 +381,10 @@ PreflightReport check_patch(const std::vector<AddressRecord>& records,
   range_checks(report, findings);
   duplicate_ids(report, id_warnings, findings);
   unmatched_types(report, type_matches, findings);
+  // Last, so that every check above sees the workbook's own fixtures only.
+  if (console_patch != nullptr) {
+    detail::add_console_patch(report, *console_patch, type_matches, findings);
+  }
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return kind_rank(a.kind) < kind_rank(b.kind);
   });
@@ -372,6 +393,22 @@ PreflightReport check_patch(const std::vector<AddressRecord>& records,
   }
   report.findings = std::move(findings);
   return report;
+}
+
+}  // namespace
+
+PreflightReport check_patch(const std::vector<AddressRecord>& records,
+                            const console::TypeMatches& type_matches,
+                            const addresslist::IdWarnings& id_warnings,
+                            const PreflightOptions& options) {
+  return check(records, type_matches, id_warnings, nullptr, options);
+}
+
+PreflightReport check_patch(const std::vector<AddressRecord>& records,
+                            const console::TypeMatches& type_matches,
+                            const addresslist::IdWarnings& id_warnings,
+                            const ConsolePatch& console_patch, const PreflightOptions& options) {
+  return check(records, type_matches, id_warnings, &console_patch, options);
 }
 
 }  // namespace plexaro::patch

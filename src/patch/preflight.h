@@ -31,6 +31,8 @@ enum class FindingKind {
   UnmatchedType,      // a type with no console fixture type (warning)
   NoMatching,         // no matching was done at all: said once instead of once per type
   OverlapsCut,        // more overlapping pairs than are listed one by one (error)
+  ConsoleOverlap,     // shares channels with a fixture the console holds and the workbook lacks
+  ConsoleIdTaken,     // the console holds the fixture ID with another type or address (warning)
 };
 
 // Where a fixture's footprint came from.
@@ -53,6 +55,9 @@ struct FixtureSpan {
   std::int64_t footprint = 1;
   FootprintSource source = FootprintSource::Fallback;
   std::int64_t last = 0;
+  // A fixture that the console holds and the workbook lacks (by fixture ID): drawn on the map
+  // and named in findings, but never checked itself.
+  bool console_only = false;
 
   bool empty() const { return footprint == 0; }
 };
@@ -71,23 +76,57 @@ struct Finding {
 // Channels 1..512 of one universe that carries at least one fixture.
 struct UniverseSummary {
   std::int64_t universe = 0;
-  std::int64_t fixtures = 0;
+  std::int64_t fixtures = 0;  // the workbook's
   std::int64_t used = 0;  // channels 1..512 covered by at least one span
   std::int64_t free = 0;  // 512 - used
   std::int64_t largest_free_run = 0;
   std::int64_t shared = 0;  // channels covered by two or more spans
+  std::int64_t console_fixtures = 0;  // console-only fixtures, where the console was asked
 
   bool operator==(const UniverseSummary&) const = default;
 };
 
+// One fixture as the console lists it, reduced to what the check needs.
+struct ConsoleFixture {
+  std::int64_t number = 0;  // the console's fixture number
+  std::string name;
+  std::optional<std::int64_t> fixture_id;
+  std::string fixture_type;              // as listed: "<No> <LongName> <Mode>"
+  std::optional<std::int64_t> type_no;  // its fixture type's No on the console
+  std::optional<std::int64_t> universe;  // both set where it is patched
+  std::optional<std::int64_t> address;
+
+  bool operator==(const ConsoleFixture&) const = default;
+};
+
+// What the console holds: its fixtures and its fixture types (the footprints come from the
+// type's DMXFootprint, else 1 channel).
+struct ConsolePatch {
+  std::vector<ConsoleFixture> fixtures;
+  std::vector<console::FixtureTypeEntry> types;
+};
+
+// How the workbook stands against the console.
+struct ConsoleSummary {
+  std::size_t listed = 0;        // fixtures the console lists
+  std::size_t console_only = 0;  // of those, not in the workbook (by fixture ID)
+  std::size_t as_they_are = 0;   // workbook fixtures the console holds with their type and address
+  std::size_t workbook = 0;      // workbook fixtures checked
+
+  bool operator==(const ConsoleSummary&) const = default;
+};
+
 struct PreflightReport {
-  std::vector<FixtureSpan> spans;          // one per record, in record order
+  // One per record, in record order; then, where the console was asked, the console-only
+  // fixtures in listing order.
+  std::vector<FixtureSpan> spans;
   std::vector<std::string> type_names;     // in order of first appearance
   std::vector<Finding> findings;           // errors first (by kind), then warnings
   std::vector<UniverseSummary> universes;  // ascending universe number
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t overlap_pairs = 0;  // every overlapping pair, also those past the listing cap
+  std::optional<ConsoleSummary> console;  // where the console was asked
 };
 
 struct PreflightOptions {
@@ -99,6 +138,15 @@ struct PreflightOptions {
 PreflightReport check_patch(const std::vector<addresslist::AddressRecord>& records,
                             const console::TypeMatches& type_matches,
                             const addresslist::IdWarnings& id_warnings,
+                            const PreflightOptions& options = {});
+// The same check, and the workbook against what the console already holds: a workbook fixture
+// sharing channels with a console-only fixture (error), a fixture ID the console holds with
+// another type or address (warning), and the summary of the fixtures already on the console as
+// they are.
+PreflightReport check_patch(const std::vector<addresslist::AddressRecord>& records,
+                            const console::TypeMatches& type_matches,
+                            const addresslist::IdWarnings& id_warnings,
+                            const ConsolePatch& console_patch,
                             const PreflightOptions& options = {});
 
 // "2.001": the universe, a dot, the address with at least three digits.
@@ -113,6 +161,8 @@ std::string kind_label(FindingKind kind);
 std::string footprint_source_name(FootprintSource source);
 // The line above the findings: how many errors and warnings, or that none were found.
 std::string report_headline(const PreflightReport& report);
+// The line under it after the console was asked; empty where it was not.
+std::string console_summary_line(const PreflightReport& report);
 
 // The fixtures column of a finding: each fixture as 'name' (ID n), joined by " / ".
 std::string finding_fixtures_text(const PreflightReport& report, const Finding& finding);

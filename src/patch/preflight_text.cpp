@@ -70,6 +70,10 @@ std::string kind_label(FindingKind kind) {
       return "未照合";
     case FindingKind::NoMatching:
       return "照合未実施";
+    case FindingKind::ConsoleOverlap:
+      return "コンソール上の既存機材とチャンネル重複";
+    case FindingKind::ConsoleIdTaken:
+      return "コンソールに同じFixture IDの別機材";
   }
   return {};
 }
@@ -87,14 +91,26 @@ std::string footprint_source_name(FootprintSource source) {
 }
 
 std::string report_headline(const PreflightReport& report) {
-  if (report.errors == 0 && report.warnings == 0) {
-    return "問題は見つかりませんでした(" + std::to_string(report.spans.size()) + "台、" +
-           std::to_string(report.universes.size()) + "ユニバース)。";
-  }
+  // The workbook's own fixtures and universes: the console's are counted in their own line.
+  std::size_t fixtures = 0;
+  for (const FixtureSpan& span : report.spans) fixtures += span.console_only ? 0 : 1;
+  std::size_t universes = 0;
+  for (const UniverseSummary& u : report.universes) universes += u.fixtures > 0 ? 1 : 0;
+  const std::string counts =
+      "(" + std::to_string(fixtures) + "台、" + std::to_string(universes) + "ユニバース)。";
+  if (report.errors == 0 && report.warnings == 0) return "問題は見つかりませんでした" + counts;
   return "エラー " + std::to_string(report.errors) + " 件、警告 " +
-         std::to_string(report.warnings) + " 件が見つかりました(" +
-         std::to_string(report.spans.size()) + "台、" + std::to_string(report.universes.size()) +
-         "ユニバース)。";
+         std::to_string(report.warnings) + " 件が見つかりました" + counts;
+}
+
+std::string console_summary_line(const PreflightReport& report) {
+  if (!report.console) return {};
+  const ConsoleSummary& c = *report.console;
+  return "コンソールと照合: Excelの " + std::to_string(c.workbook) + " 台中 " +
+         std::to_string(c.as_they_are) +
+         " 台は、すでにコンソールに同じ機材・同じアドレスでパッチされています(コンソール上の機材 " +
+         std::to_string(c.listed) + " 台、うちExcelにないもの " + std::to_string(c.console_only) +
+         " 台)。";
 }
 
 std::string finding_fixtures_text(const PreflightReport& report, const Finding& finding) {

@@ -128,6 +128,10 @@ void Raster::fill_rect(int x, int y, int w, int h, Rgba c) {
 
 Rgba type_colour(std::size_t type_index) { return kPalette[type_index % kPalette.size()]; }
 
+Rgba span_colour(const FixtureSpan& span) {
+  return span.console_only ? kConsoleColour : type_colour(span.type_index);
+}
+
 std::optional<std::size_t> MapLayout::block_of(std::int64_t universe) const {
   const auto it = std::lower_bound(universes.begin(), universes.end(), universe);
   if (it == universes.end() || *it != universe) return std::nullopt;
@@ -255,7 +259,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
   const auto slot = [&](std::int64_t channel) { return *layout.slot_rect(universe, channel); };
   for (std::size_t i : members) {
     const FixtureSpan& s = report.spans[i];
-    const Rgba colour = type_colour(s.type_index);
+    const Rgba colour = span_colour(s);
     for (std::int64_t c = first_visible(s); c <= last_visible(s); ++c) {
       const Rect r = inner(slot(c));
       raster.fill_rect(r.x, r.y, r.w, r.h,
@@ -264,7 +268,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
   }
   for (std::size_t i : members) {
     const FixtureSpan& s = report.spans[i];
-    const Rgba colour = type_colour(s.type_index);
+    const Rgba colour = span_colour(s);
     if (leaves_universe(s)) {
       for (std::int64_t c = first_visible(s); c <= last_visible(s); ++c) {
         hatch(raster, inner(slot(c)), kInk);
@@ -298,7 +302,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
         labelled[static_cast<std::size_t>(c)] = true;
       }
       const bool shared = depth[static_cast<std::size_t>(c0)] > 1;
-      const Rgba ink = shared ? kWhite : label_ink(type_colour(s.type_index));
+      const Rgba ink = shared ? kWhite : label_ink(span_colour(s));
       draw_text(raster, r.x + 3, r.y + (layout.slot_h - kGlyphH + 1) / 2, id, ink);
     }
   }

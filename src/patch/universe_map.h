@@ -77,6 +77,10 @@ int slot_width_for(const PreflightReport& report, int width);
 Rgba type_colour(std::size_t type_index);
 inline constexpr Rgba kSharedColour{220, 30, 30, 255};
 inline constexpr Rgba kHighlightColour{255, 200, 0, 255};
+// Fixtures that only the console holds: there, but not part of this patch.
+inline constexpr Rgba kConsoleColour{178, 178, 184, 255};
+// The type's colour, or kConsoleColour for a console-only fixture.
+Rgba span_colour(const FixtureSpan& span);
 
 // Indexes into report.spans drawn with a highlight frame.
 using Highlight = std::set<std::size_t>;
