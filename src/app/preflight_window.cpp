@@ -25,6 +25,9 @@
 #include <utility>
 
 #include "app/ui_helpers.h"
+#include "console/console.h"
+#include "runs/console_patch.h"
+#include "runs/runs.h"
 
 namespace plexaro::app {
 
@@ -78,6 +81,13 @@ struct PreflightWindow::Result {
   patch::Raster raster;
 };
 
+// The working data the window was opened with, kept for the console comparison.
+struct PreflightWindow::Inputs {
+  std::vector<addresslist::AddressRecord> records;
+  console::TypeMatches type_matches;
+  addresslist::IdWarnings id_warnings;
+};
+
 PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("preflight_window");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -91,6 +101,12 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   bold.setBold(true);
   headline_->setFont(bold);
   outer->addWidget(headline_);
+  console_line_ = new QLabel(this);
+  console_line_->setObjectName("preflight_console_line");
+  console_line_->setWordWrap(true);
+  console_line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  console_line_->hide();
+  outer->addWidget(console_line_);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   auto* left = new QWidget(splitter);
@@ -110,7 +126,12 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   table_->setTextElideMode(Qt::ElideNone);
   QHeaderView* columns = table_->horizontalHeader();
   columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  columns->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // As wide as the widest kind of the workbook's own check: the two longer names of the
+  // console comparison wrap onto a second line instead of taking the fixtures' room.
+  columns->setSectionResizeMode(1, QHeaderView::Fixed);
+  table_->setColumnWidth(
+      1, table_->fontMetrics().horizontalAdvance(qs(patch::kind_label(
+             patch::FindingKind::OverlapsCut))) + 16);
   columns->setSectionResizeMode(2, QHeaderView::Stretch);
   columns->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   connect(columns, &QHeaderView::sectionResized, this, [this](int column) {
@@ -148,16 +169,20 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   save_png_->setObjectName("preflight_save_png");
   save_csv_ = new QPushButton(QStringLiteral("CSVで保存"), this);
   save_csv_->setObjectName("preflight_save_csv");
+  console_check_ = new QPushButton(QStringLiteral("コンソールと照合"), this);
+  console_check_->setObjectName("preflight_console_check");
   auto* close = new QPushButton(QStringLiteral("閉じる"), this);
-  for (QPushButton* b : {save_png_, save_csv_}) b->setEnabled(false);
+  for (QPushButton* b : {save_png_, save_csv_, console_check_}) b->setEnabled(false);
   buttons->addWidget(save_png_);
   buttons->addWidget(save_csv_);
+  buttons->addWidget(console_check_);
   buttons->addStretch(1);
   buttons->addWidget(close);
   outer->addLayout(buttons);
 
   connect(save_png_, &QPushButton::clicked, this, &PreflightWindow::on_save_png);
   connect(save_csv_, &QPushButton::clicked, this, &PreflightWindow::on_save_csv);
+  connect(console_check_, &QPushButton::clicked, this, [this] { start_console_check(); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(table_, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { select_finding(row); });
@@ -170,11 +195,15 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
                                   addresslist::IdWarnings id_warnings) {
   QPointer<PreflightWindow> self(this);
   const int width = map_width();
-  std::thread([self, width, records = std::move(records), type_matches = std::move(type_matches),
-               id_warnings = std::move(id_warnings)] {
+  auto inputs = std::make_shared<const Inputs>(
+      Inputs{std::move(records), std::move(type_matches), std::move(id_warnings)});
+  inputs_ = inputs;
+  update_console_button();
+  std::thread([self, width, inputs] {
     auto result = std::make_shared<Result>();
     try {
-      result->report = patch::check_patch(records, type_matches, id_warnings);
+      result->report = patch::check_patch(inputs->records, inputs->type_matches,
+                                          inputs->id_warnings);
       result->layout =
           patch::layout_map(result->report, patch::slot_width_for(result->report, width));
       result->raster = patch::render_map(result->report, result->layout);
@@ -241,6 +270,74 @@ void PreflightWindow::fit_map() {
   if (patch::layout_map(*report_, slot_w).slot_w == layout_.slot_w) return;
   layout_ = patch::layout_map(*report_, slot_w);
   map_->set_raster(patch::render_map(*report_, layout_, highlight_));
+}
+
+QString PreflightWindow::console_line() const { return console_line_->text(); }
+
+void PreflightWindow::set_console_access(std::function<runs::FieldSnapshot()> take_snapshot,
+                                         double time_scale) {
+  take_snapshot_ = std::move(take_snapshot);
+  time_scale_ = time_scale;
+  update_console_button();
+}
+
+void PreflightWindow::update_console_button() {
+  console_check_->setEnabled(inputs_ && take_snapshot_ && !console_running_);
+}
+
+bool PreflightWindow::start_console_check() {
+  if (!inputs_ || !take_snapshot_ || console_running_) return false;
+  const runs::FieldSnapshot snapshot = take_snapshot_();
+  console_running_ = true;
+  update_console_button();
+  setCursor(Qt::BusyCursor);
+  console_line_->setStyleSheet(QString());
+  console_line_->setText(QStringLiteral("⏳ コンソールの機材一覧を取得しています..."));
+  console_line_->show();
+
+  QPointer<PreflightWindow> self(this);
+  const int width = map_width();
+  std::thread([self, width, inputs = inputs_, snapshot, time_scale = time_scale_] {
+    std::shared_ptr<Result> result;
+    QString line;
+    bool failed = true;
+    try {
+      const patch::ConsolePatch console_patch =
+          runs::fetch_console_patch(snapshot.host, runs::read_port(snapshot.port),
+                                    snapshot.username, snapshot.password, time_scale);
+      result = std::make_shared<Result>();
+      result->report = patch::check_patch(inputs->records, inputs->type_matches,
+                                          inputs->id_warnings, console_patch);
+      result->layout =
+          patch::layout_map(result->report, patch::slot_width_for(result->report, width));
+      result->raster = patch::render_map(result->report, result->layout);
+      line = qs(patch::console_summary_line(result->report));
+      failed = false;
+    } catch (const console::MA2ConnectionError& error) {
+      line = qs(std::string("⚠ ") + error.what());
+    } catch (const std::exception& error) {
+      line = QStringLiteral("⚠ コンソールと照合できませんでした: %1").arg(qs(error.what()));
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, result, line, failed] {
+          if (self) self->finish_console_check(result, line, failed);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+  return true;
+}
+
+void PreflightWindow::finish_console_check(std::shared_ptr<Result> result, const QString& line,
+                                           bool failed) {
+  console_running_ = false;
+  unsetCursor();
+  update_console_button();
+  // A failure leaves the report as it was: the workbook's own check still holds.
+  if (result) apply(std::move(result));
+  console_line_->setStyleSheet(failed ? QStringLiteral("color: #c00000;") : QString());
+  console_line_->setText(line);
+  console_line_->show();
 }
 
 void PreflightWindow::fill_table() {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "console/fixture_type_entry.h"
 #include "patch/preflight.h"
 #include "patch/universe_map.h"
+#include "runs/run_host.h"
 
 class QLabel;
 class QPushButton;
@@ -38,6 +40,16 @@ class PreflightWindow : public QWidget {
 
   void start_check(std::vector<addresslist::AddressRecord> records,
                    console::TypeMatches type_matches, addresslist::IdWarnings id_warnings);
+  // How "コンソールと照合" reaches the console: the main window's connection fields as they
+  // stand when the button is pressed, and the conversations' time scale. Without it the button
+  // stays disabled.
+  void set_console_access(std::function<runs::FieldSnapshot()> take_snapshot, double time_scale);
+  // Starts the console comparison on a thread of its own (the button's handler); false where
+  // it cannot start (no data yet, no access, or one already under way).
+  bool start_console_check();
+  bool console_check_running() const { return console_running_; }
+  // The summary line after the console was asked, or what went wrong in asking it.
+  QString console_line() const;
   // Fills the window from a finished report (the map is drawn here, on the calling thread).
   void show_report(patch::PreflightReport report);
 
@@ -79,6 +91,16 @@ class PreflightWindow : public QWidget {
   QPushButton* save_png_ = nullptr;
   QPushButton* save_csv_ = nullptr;
   QTimer* refit_ = nullptr;
+
+  struct Inputs;
+  void finish_console_check(std::shared_ptr<Result> result, const QString& line, bool failed);
+  void update_console_button();
+  std::shared_ptr<const Inputs> inputs_;
+  std::function<runs::FieldSnapshot()> take_snapshot_;
+  double time_scale_ = 1.0;
+  bool console_running_ = false;
+  QLabel* console_line_ = nullptr;
+  QPushButton* console_check_ = nullptr;
 };
 
 }  // namespace plexaro::app

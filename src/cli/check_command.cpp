@@ -2,6 +2,7 @@
 // line, then the summary; optionally the universe map as a PNG file.
 #include <exception>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -11,12 +12,14 @@
 #include "cli/json_io.h"
 #include "patch/preflight.h"
 #include "patch/universe_map.h"
+#include "runs/console_patch.h"
 
 namespace plexaro::cli {
 namespace {
 
 const char* const kHelp =
     "usage: plexaro-tool check --records FILE [--matches FILE] [--map FILE.png]\n"
+    "                          [--console-listing REPLY [--console-types REPLY]]\n"
     "\n"
     "Checks the patch before it is imported: fixtures that share DMX channels, universes\n"
     "below 1, start addresses outside 1..512, footprints that run past channel 512,\n"
@@ -26,6 +29,12 @@ const char* const kHelp =
     "  --matches  one JSON object from type name to its console fixture type; without it the\n"
     "             footprints come from the records' channel counts (else 1 channel)\n"
     "  --map      also draws the universe map into this PNG file\n"
+    "  --console-listing  a saved reply of the console's \"List Fixture\": also checks the\n"
+    "             workbook against the fixtures the console already holds (channels shared\n"
+    "             with a console fixture the workbook lacks, fixture IDs the console uses for\n"
+    "             another type or address) and draws the console's own fixtures in grey\n"
+    "  --console-types    a saved reply of \"List FixtureType\" for the console fixtures'\n"
+    "             footprints; without it each counts one channel\n"
     "\n"
     "Prints one JSON object per finding and line, then {\"summary\": {...}}.\n"
     "Exit status: 0 without errors (warnings allowed), 1 when an error-level finding exists,\n"
@@ -73,6 +82,7 @@ Json span_json(const patch::FixtureSpan& span) {
     channels += patch::format_address(span.universe, span.last);
   }
   j["channels"] = channels;
+  if (span.console_only) j["console_only"] = true;
   return j;
 }
 
@@ -101,15 +111,26 @@ Json summary_json(const patch::PreflightReport& report) {
     entry["free"] = u.free;
     entry["largest_free_run"] = u.largest_free_run;
     entry["shared"] = u.shared;
+    if (report.console) entry["console_fixtures"] = u.console_fixtures;
     universes.push_back(std::move(entry));
   }
+  std::size_t fixtures = 0;
+  for (const auto& span : report.spans) fixtures += span.console_only ? 0 : 1;
   Json summary;
-  summary["fixtures"] = report.spans.size();
+  summary["fixtures"] = fixtures;
   summary["errors"] = report.errors;
   summary["warnings"] = report.warnings;
   summary["overlap_pairs"] = report.overlap_pairs;
   summary["headline"] = patch::report_headline(report);
   summary["universes"] = std::move(universes);
+  if (report.console) {
+    Json console;
+    console["listed"] = report.console->listed;
+    console["console_only"] = report.console->console_only;
+    console["as_they_are"] = report.console->as_they_are;
+    console["line"] = patch::console_summary_line(report);
+    summary["console"] = std::move(console);
+  }
   return Json{{"summary", std::move(summary)}};
 }
 
@@ -118,6 +139,8 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
   std::string records_path;
   std::string matches_path;
   std::string map_path;
+  std::string listing_path;
+  std::string types_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--records" && i + 1 < args.size()) {
       records_path = args[++i];
@@ -125,6 +148,10 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
       matches_path = args[++i];
     } else if (args[i] == "--map" && i + 1 < args.size()) {
       map_path = args[++i];
+    } else if (args[i] == "--console-listing" && i + 1 < args.size()) {
+      listing_path = args[++i];
+    } else if (args[i] == "--console-types" && i + 1 < args.size()) {
+      types_path = args[++i];
     } else {
       err << "check: unexpected argument '" << args[i] << "'\n" << kHelp;
       return 2;
@@ -134,19 +161,30 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     err << "check: --records FILE is required\n" << kHelp;
     return 2;
   }
+  if (!types_path.empty() && listing_path.empty()) {
+    err << "check: --console-types needs --console-listing\n" << kHelp;
+    return 2;
+  }
   std::vector<addresslist::AddressRecord> records;
   console::TypeMatches matches;
+  std::optional<patch::ConsolePatch> console_patch;
   try {
     std::istringstream records_text(read_file(records_path));
     records = read_records(records_text);
     if (!matches_path.empty())
       matches = type_matches_from_json(Json::parse(read_file(matches_path)));
+    if (!listing_path.empty()) {
+      std::optional<std::string> types;
+      if (!types_path.empty()) types = read_file(types_path);
+      console_patch = runs::console_patch_from_replies(read_file(listing_path), types);
+    }
   } catch (const std::exception& error) {
     err << "check: " << error.what() << '\n';
     return 2;
   }
 
-  const auto report = patch::check_patch(records, matches, {});
+  const auto report = console_patch ? patch::check_patch(records, matches, {}, *console_patch)
+                                    : patch::check_patch(records, matches, {});
   for (const auto& finding : report.findings)
     out << dump_line(finding_json(report, finding)) << '\n';
   out << dump_line(summary_json(report)) << '\n';

@@ -96,11 +96,10 @@ void overlaps(const PreflightReport& report, std::size_t workbook_count,
     if (found == console_by_universe.end()) continue;
     const Universe& u = found->second;
     // Compared as "address + longest - 1 < w.address" without overflowing at the ends.
-    auto it = std::lower_bound(u.spans.begin(), u.spans.end(), w.address,
-                               [&](std::size_t c, int64_t start) {
-                                 return report.spans[c].address < start &&
-                                        start - report.spans[c].address >= u.longest;
-                               });
+    auto it = std::lower_bound(
+        u.spans.begin(), u.spans.end(), w.address, [&](std::size_t c, int64_t start) {
+          return report.spans[c].address < start && start - report.spans[c].address >= u.longest;
+        });
     for (; it != u.spans.end() && report.spans[*it].address <= w.last; ++it) {
       if (report.spans[*it].last >= w.address) out.push_back(overlap_finding(report, i, *it));
     }

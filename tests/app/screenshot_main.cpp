@@ -5,6 +5,7 @@
 // window (check_window.png). scripts/screenshot runs it on a virtual display.
 //
 //   plexaro_screenshot WORKBOOK OUTPUT_FOLDER
+//   plexaro_screenshot --check-console OUTPUT.png   (the patch check against the console)
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -81,7 +82,13 @@ bool save_screen_of(const QWidget* widget, const QString& path) {
   return widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(path, "PNG");
 }
 
+int check_console_screenshot(const QString& output);
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--check-console") {
+    QApplication application(argc, argv);
+    return check_console_screenshot(QString::fromLocal8Bit(argv[2]));
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: plexaro_screenshot WORKBOOK OUTPUT_FOLDER\n");
     return 2;

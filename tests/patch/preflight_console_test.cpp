@@ -11,10 +11,10 @@
 namespace plexaro::patch {
 namespace {
 
-using ::testing::ElementsAre;
 using test_support::entry;
 using test_support::fixture;
 using test_support::of_kind;
+using ::testing::ElementsAre;
 
 ConsoleFixture on_console(std::int64_t id, std::optional<std::int64_t> type_no,
                           const std::string& type_text, std::optional<std::int64_t> universe,
@@ -134,11 +134,11 @@ TEST_F(PreflightConsoleTest, MapDrawsConsoleOnlyFixturesInGreyAndSharedChannelsI
     const Rect r = *layout.slot_rect(universe, channel);
     return raster.pixel(r.x + r.w - 3, r.y + r.h - 3);
   };
-  EXPECT_EQ(middle(2, 20), kConsoleColour);   // 501 alone
-  EXPECT_EQ(middle(2, 11), kSharedColour);    // Wash 12 and 501
-  EXPECT_EQ(middle(2, 5), type_colour(1));    // Wash 12 alone, in its type's colour
-  EXPECT_EQ(middle(4, 50), kConsoleColour);   // the long 504
-  EXPECT_NE(middle(2, 40), kConsoleColour);   // nothing there
+  EXPECT_EQ(middle(2, 20), kConsoleColour);  // 501 alone
+  EXPECT_EQ(middle(2, 11), kSharedColour);   // Wash 12 and 501
+  EXPECT_EQ(middle(2, 5), type_colour(1));   // Wash 12 alone, in its type's colour
+  EXPECT_EQ(middle(4, 50), kConsoleColour);  // the long 504
+  EXPECT_NE(middle(2, 40), kConsoleColour);  // nothing there
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "runs/console_patch.h"
+
+#include <stdexcept>
+
+#include "console/console.h"
+
+namespace plexaro::runs {
+
+patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
+                                               std::optional<std::string_view> types_reply) {
+  const auto listed = console::parse_fixture_listing(fixture_reply);
+  if (!listed)
+    throw std::runtime_error("コンソールの機材一覧(List Fixture)を読み取れませんでした。");
+  patch::ConsolePatch result;
+  result.fixtures.reserve(listed->size());
+  for (const console::FixtureListEntry& entry : *listed) {
+    result.fixtures.push_back({entry.number, entry.name, entry.fixture_id, entry.fixture_type,
+                               entry.type_no, entry.universe, entry.address});
+  }
+  if (types_reply) result.types = console::parse_fixturetype_text(*types_reply);
+  return result;
+}
+
+patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
+                                        const std::string& username, const std::string& password,
+                                        double time_scale) {
+  console::ConsoleConnection conn =
+      console::ma2_connect_and_login(host, port, username, password, time_scale);
+  const auto ask = [&conn](const char* command) {
+    console::send_line(conn, command);
+    console::pause(conn, console::pacing::kListPause);
+    return console::recv_all(conn, console::pacing::kListWait);
+  };
+  const std::string fixtures = ask("List Fixture");
+  const std::string types = ask("List FixtureType");
+  conn.close();
+  return console_patch_from_replies(fixtures, types);
+}
+
+}  // namespace plexaro::runs

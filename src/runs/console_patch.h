@@ -1,0 +1,29 @@
+// What the console already holds, for the patch check: its fixtures and its fixture types, in
+// one conversation of their own, so that a console fixture's footprint comes from its type.
+//
+// Thread rules: fetch_console_patch blocks for its pauses and waits and must run on a thread of
+// its own, never the UI thread; console_patch_from_replies is pure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "patch/preflight.h"
+
+namespace plexaro::runs {
+
+// The replies of "List Fixture" and "List FixtureType" as the check takes them. Without the
+// types every console fixture counts one channel. Throws std::runtime_error where the fixture
+// reply is no fixture table.
+patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
+                                               std::optional<std::string_view> types_reply);
+
+// Logs in, sends "List Fixture" and then "List FixtureType" (each followed by the listing pause
+// and quiet wait), closes. MA2ConnectionError where the console cannot be reached.
+patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
+                                        const std::string& username, const std::string& password,
+                                        double time_scale = 1.0);
+
+}  // namespace plexaro::runs
