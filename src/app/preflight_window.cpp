@@ -247,6 +247,7 @@ void PreflightWindow::apply(std::shared_ptr<Result> result) {
                                  : QStringLiteral("color: #c00000;"));
   fill_table();
   for (QPushButton* b : {save_png_, save_csv_}) b->setEnabled(true);
+  update_console_button();
 }
 
 QString PreflightWindow::headline() const { return headline_->text(); }
@@ -281,12 +282,13 @@ void PreflightWindow::set_console_access(std::function<runs::FieldSnapshot()> ta
   update_console_button();
 }
 
+// Only after the workbook's own report is in, so that it can never land over the console's.
 void PreflightWindow::update_console_button() {
-  console_check_->setEnabled(inputs_ && take_snapshot_ && !console_running_);
+  console_check_->setEnabled(inputs_ && report_ && take_snapshot_ && !console_running_);
 }
 
 bool PreflightWindow::start_console_check() {
-  if (!inputs_ || !take_snapshot_ || console_running_) return false;
+  if (!inputs_ || !report_ || !take_snapshot_ || console_running_) return false;
   const runs::FieldSnapshot snapshot = take_snapshot_();
   console_running_ = true;
   update_console_button();

@@ -45,7 +45,7 @@ class PreflightWindow : public QWidget {
   // stays disabled.
   void set_console_access(std::function<runs::FieldSnapshot()> take_snapshot, double time_scale);
   // Starts the console comparison on a thread of its own (the button's handler); false where
-  // it cannot start (no data yet, no access, or one already under way).
+  // it cannot start (no report yet, no access, or one already under way).
   bool start_console_check();
   bool console_check_running() const { return console_running_; }
   // The summary line after the console was asked, or what went wrong in asking it.
