@@ -71,6 +71,28 @@ def listings():
     ]
     for i, r in enumerate(replies):
         write("listings", f"seed{i}", r)
+    # The console's own tables: a title line, values at the title columns, blank cells, colour.
+    types = ("\x1b[0mList FixtureType\r\n\x1b[32m               No.  LongName       ShortName  "
+             "Manufacturer  ShortManu  DMXFootprint  Instances  Mode  Used  XYZ  Model  "
+             "RDMFixtureType  \x1b[0m\r\n"
+             "FixtureType  3 3    Zeta Spot 575  ZSpot575   Zeta          ZETA       16            "
+             "1          Std   24         [a]                    (7)\r\n"
+             "FixtureType  4 4    Nova Beam 7R   NBeam7R    Nova Stage               20            "
+             "1          20CH  16         [a]                    (7)\r\n"
+             "\x1b[1mFixtureType 12 12   Hazer\x1b[0m          Haz        FOG           FOG        2"
+             "             1                0          [a]                    (7)\n\r"
+             "\x1b[1;36m[Channel]>\x1b[K")
+    write("listings", "table-types", types)
+    fixtures = ("List Fixture\r\n            Name        FixId  ChaId  FixtureType        Patch  "
+                "NoParameters  \r\n"
+                "Fixture 101 ZSpot575 1  101           3 Zeta Spot 575    1.001  No            (1)\r\n"
+                "Fixture 201 NBeam7R 1   201    201    4 Nova Beam 7R     2.017  No            (1)\r\n"
+                "Fixture 301 Par64 1     301           12 LED Par 64             No            (1)\r\n"
+                "Fixture 302 Par64 2     3O2           12 LED Par 64      1-001  No            (1)\r\n")
+    write("listings", "table-fixtures", fixtures)
+    write("listings", "table-groups", "\x1b]0;title\x07         No.  Name           Info  \r\n"
+          "Group  1 1    ALL\r\nGroup 12 12   Zeta Spot 575\r\nGroup 13 13\r\n"
+          "WARNING, NO OBJECTS FOUND FOR LIST\r\n")
 
 
 def drive_paths():

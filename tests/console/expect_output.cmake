@@ -1,7 +1,11 @@
 # Runs COMMAND (a ;-list) and fails unless its standard output equals the file EXPECTED byte
-# for byte and it exits with 0. EMULATOR, when given, runs it (Wine for a cross build).
+# for byte and it exits with EXPECTED_STATUS (0 when not given). EMULATOR, when given, runs it
+# (Wine for a cross build).
+if(NOT DEFINED EXPECTED_STATUS)
+  set(EXPECTED_STATUS 0)
+endif()
 execute_process(COMMAND ${EMULATOR} ${COMMAND} OUTPUT_VARIABLE actual RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
+if(NOT status EQUAL EXPECTED_STATUS)
   message(FATAL_ERROR "exit status ${status}")
 endif()
 file(READ ${EXPECTED} expected)
