@@ -71,7 +71,7 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
       stored.emplace_back(create_one(host, conn, used_numbers, group), group.name);
     console::send_line(conn, "List Group");
     console::pause(conn, console::pacing::kGroupListPause);
-    const std::string listing = console::recv_all(conn, console::pacing::kGroupListWait);
+    const std::string listing = console::recv_whole_reply(conn, console::pacing::kGroupListWait);
     conn.close();
 
     const bool confirmed = report_group_check(host, check_console_groups(stored, listing));

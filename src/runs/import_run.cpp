@@ -75,7 +75,7 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
     // patch list does.
     console::send_line(conn, "List Fixture");
     console::pause(conn, console::pacing::kImportListPause);
-    const std::string listing = console::recv_all(conn, console::pacing::kImportListWait);
+    const std::string listing = console::recv_whole_reply(conn, console::pacing::kImportListWait);
     conn.close();
 
     const bool confirmed = report_patch_check(host, check_console_patch(records, matches, listing));

@@ -178,7 +178,16 @@ const FaultCase kCases[] = {
      "エラー: ",
      0,
      true},
-    // The group list read back after the stores is cut as well: groups are missing from it.
+    // The patch list read back after the import is cut off: the import happened, the check
+    // cannot be made.
+    {"ImportClosedMidPatchList",
+     {"close-mid-reply:List Fixture"},
+     Run::import,
+     "⚠ エラー発生",
+     "エラー: コンソールが応答の途中で接続を切りました",
+     0,
+     true},
+    // The first group list is cut off: nothing is stored.
     {"GroupsClosedMidListing",
      {"close-mid-reply:List Group"},
      Run::groups,
