@@ -3,6 +3,7 @@
 // every benchmark is that overhead alone (manual time); it must stay under 50 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
 #include <functional>
@@ -20,20 +21,41 @@ namespace pacing = plexaro::console::pacing;
 constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
 constexpr double kLimitSeconds = 0.050;
 
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(width, text.size()), ' ');
+  return text;
+}
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// The console's own table: a title line, every value at its title's column, blank cells (the
+// short manufacturer name of every other type), the trailing columns and the info count.
 std::string fixture_listing(int count) {
-  std::string out = "Fixture types of the show: " + std::to_string(count) + "\r\n";
+  const std::size_t number = std::to_string(count).size();
+  const std::size_t lead = 11 + 1 + number + 1;
+  std::string out = "\x1b[0mList FixtureType\r\n\x1b[32m" + std::string(lead, ' ') +
+                    "No.   LongName            ShortName  Manufacturer    ShortManu  DMXFootprint  "
+                    "Instances  Mode        Used  XYZ  Model        RDMFixtureType  \x1b[0m\r\n";
   for (int n = 1; n <= count; ++n) {
     const auto no = std::to_string(n);
-    out += "FixtureType " + no + "  " + no + "  Moving Spot " + no +
-           "  MSpot  Maker Lighting  MKL  16  0  Mode " + no + "  No\r\n";
+    out += "FixtureType " + right_aligned(no, number) + " " + padded(no, 6) +
+           padded("Moving Spot " + no, 20) + padded("MSpot", 11) + padded("Maker Lighting", 16) +
+           padded(n % 2 ? "MKL" : "", 11) + padded("16", 14) + padded("1", 11) +
+           padded("Mode " + no, 12) + padded("0", 6) + padded("", 5) + padded("[automatic]", 13) +
+           padded("", 16) + "(7)\r\n";
   }
-  return out;
+  return out + "\r\n\x1b[1;36m[Channel]>\x1b[K";
 }
 
 std::string group_listing(int count) {
-  std::string out = "Group  No  Name\r\n";
+  const std::size_t number = std::to_string(count * 2).size();
+  std::string out =
+      "\x1b[32m" + std::string(5 + 1 + number + 1, ' ') + "No.   Name        Info  \x1b[0m\r\n";
   for (int n = 1; n <= count; ++n) {
-    out += "Group " + std::to_string(n) + " " + std::to_string(n * 2) + " Group " +
+    const auto no = std::to_string(n * 2);
+    out += "Group " + right_aligned(no, number) + " " + padded(no, 6) + "Group " +
            std::to_string(n) + "\r\n";
   }
   return out;

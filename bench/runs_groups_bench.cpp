@@ -1,11 +1,12 @@
 // The group creation run at full time scale against the console simulator (its own delays at
 // full scale too), for 20 planned groups. The second conversation must last its fixed
-// 4.5 s + 4.0 s x 20 plus under 1 s. It is timed twice: from the run's own log (the used-numbers
-// line is printed just before the second connect, the completion line just after the close) and
-// from the simulator's connection record, polled every millisecond. Exits non-zero where the
-// overhead reaches 1 s or the simulator did not end with the 20 groups.
+// 4.5 s + 5.5 s x 20 + 3.0 s (the cleared selection, the selection and the store per group, the
+// group list read back at the end) plus under 1 s. It is timed twice: from the run's own log
+// (the used-numbers line is printed just before the second connect, the completion line just
+// after the close) and from the simulator's connection record, polled every millisecond. Exits
+// non-zero where the overhead reaches 1 s or the simulator did not end with the 20 groups.
 //
-// Usage: bench_runs_groups        (takes about 95 s)
+// Usage: bench_runs_groups        (takes about 125 s)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +31,10 @@ using plexaro::runs::bench::TimedHost;
 using plexaro::test_support::ConsoleSim;
 
 constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
-constexpr double kPerGroupFixed = pacing::kGroupSelectPause + pacing::kGroupSelectWait +
+constexpr double kPerGroupFixed = pacing::kGroupClearPause + pacing::kGroupClearWait +
+                                  pacing::kGroupSelectPause + pacing::kGroupSelectWait +
                                   pacing::kGroupStorePause + pacing::kGroupStoreWait;
+constexpr double kReadBackFixed = pacing::kGroupListPause + pacing::kGroupListWait;
 constexpr double kListFixed = kLoginFixed + pacing::kListPause + pacing::kListWait;
 constexpr double kLimitSeconds = 1.0;
 
@@ -96,7 +99,8 @@ class ConnectionWatch {
 int main() {
   const auto records = twenty_group_rig();
   const auto plan = plexaro::patch::plan_groups(records);
-  const double fixed = kLoginFixed + kPerGroupFixed * static_cast<double>(plan.size());
+  const double fixed =
+      kLoginFixed + kPerGroupFixed * static_cast<double>(plan.size()) + kReadBackFixed;
   std::printf("planned groups: %zu; fixed minimum of the second conversation: %.1f s\n",
               plan.size(), fixed);
 
@@ -140,8 +144,8 @@ int main() {
         "  (the simulator's own greeting delay at full scale, 0.1 s, is part of the overhead)\n",
         took, took - fixed);
   } else {
-    std::printf("simulator record: %zu connections opened, %zu closes seen\n",
-                watch.opened.size(), watch.closed.size());
+    std::printf("simulator record: %zu connections opened, %zu closes seen\n", watch.opened.size(),
+                watch.closed.size());
   }
 
   const auto groups = sim.groups();

@@ -5,7 +5,7 @@
 // ended with the expected patch and groups. Exits non-zero where a run failed or the console
 // state is not the expected one.
 //
-// Usage: bench_runs_road        (takes about 75 s)
+// Usage: bench_runs_road        (takes about 90 s)
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -37,9 +37,12 @@ constexpr double kDetect = kLogin + pacing::kDetectEditSetupPause + pacing::kDet
                            pacing::kDetectSelectDrivePause + pacing::kDetectSelectDriveWait +
                            pacing::kDetectRootPause + pacing::kDetectRootWait;
 constexpr double kImport = kLogin + 3 * (pacing::kImportStepPause + pacing::kImportStepWait) +
-                           pacing::kImportRootPause + pacing::kImportRootWait;
-constexpr double kPerGroup = pacing::kGroupSelectPause + pacing::kGroupSelectWait +
+                           pacing::kImportRootPause + pacing::kImportRootWait +
+                           pacing::kImportListPause + pacing::kImportListWait;
+constexpr double kPerGroup = pacing::kGroupClearPause + pacing::kGroupClearWait +
+                             pacing::kGroupSelectPause + pacing::kGroupSelectWait +
                              pacing::kGroupStorePause + pacing::kGroupStoreWait;
+constexpr double kGroupReadBack = pacing::kGroupListPause + pacing::kGroupListWait;
 
 // One workbook row and what the console must end up with for it.
 struct RigRow {
@@ -174,7 +177,8 @@ int main() {
   runs.push_back(time_run("import", kImport, "✅ Import 完了", host, [&] {
     plexaro::runs::import_worker(host, snapshot);
   }));
-  const double groups_minimum = kListing + kLogin + kPerGroup * static_cast<double>(plan.size());
+  const double groups_minimum =
+      kListing + kLogin + kPerGroup * static_cast<double>(plan.size()) + kGroupReadBack;
   runs.push_back(time_run("groups", groups_minimum, "✅ Group作成 完了", host, [&] {
     plexaro::runs::create_groups_worker(host, snapshot);
   }));
