@@ -1,12 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "raw_client.h"
 #include "support/console_sim.h"
+#include "support/temp_dir.h"
 
 namespace plexaro::console_sim_test {
 namespace {
@@ -123,13 +122,11 @@ TEST(ConsoleSimImport, ListsNothingBeforeAnImportAndHoldsAPatchGivenAtTheStart) 
     EXPECT_THAT(client->command("List Fixture"),
                 HasSubstr("\r\nWARNING, NO OBJECTS FOUND FOR LIST\r\n"));
   }
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("plexaro-sim-start-patch-" + std::to_string(getpid()) + ".xml");
-  std::ofstream(file, std::ios::binary) << good_patch;
+  const test_support::TempDir dir("plexaro-sim-start-patch");
+  std::ofstream(dir.path() / "held.xml", std::ios::binary) << good_patch;
   auto options = ConsoleSim::Options{};
-  options.extra_args = {"--patch", file.string()};
+  options.extra_args = {"--patch", dir.file("held.xml")};
   ConsoleSim sim(options);
-  std::filesystem::remove(file);
   EXPECT_EQ(sim.patched_fixtures().size(), 3u);
   EXPECT_EQ(sim.successful_imports(), 0);
   auto client = logged_in(sim.port());
