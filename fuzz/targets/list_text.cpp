@@ -1,7 +1,8 @@
 // The list text: quote_text must be undone exactly by reading its escapes back (after invalid
 // bytes became U+FFFD), show only printable characters as themselves, escape only unprintable
 // ones and pick its quote by the rule; list_text joins the items; to_utf8(to_u32(x)) gives back
-// every valid UTF-8 text and valid UTF-8 for any bytes.
+// every valid UTF-8 text and valid UTF-8 for any bytes, and valid_utf8 does the same without
+// widening; a text escaped for a terminal holds no control character (a line feed where asked).
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PLEXARO_FUZZ_CHECK(round == whole, shown(whole) + " -> " + shown(round));
   }
   check_item(whole);
+  PLEXARO_FUZZ_CHECK(text::valid_utf8(whole) == round, shown(whole));
+  for (const bool keep_line_feeds : {false, true}) {
+    const std::string escaped = text::escape_control_characters(whole, keep_line_feeds);
+    PLEXARO_FUZZ_CHECK(plexaro::fuzz::is_valid_utf8(escaped), shown(whole));
+    for (const char32_t c : text::to_u32(escaped)) {
+      const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+      PLEXARO_FUZZ_CHECK(!control || (keep_line_feeds && c == U'\n'),
+                         shown(whole) + " -> " + shown(escaped));
+    }
+  }
 
   // The same bytes cut at every NUL as the items of a list.
   plexaro::fuzz::Input in(data, size);

@@ -55,10 +55,10 @@ console::TypeMatches rig_matches() {
           {"LED Par 64", {6, "LED Par 64", "LP64", "Generic", "4", "RGBW"}}};
 }
 
-// Every reply trickles in, a byte each 0.1 s (far inside the 2 s wait even on a loaded
-// machine), and the drive list is a megabyte long: it would take days.
-const std::vector<std::string> kEndlessDriveList = {"split:10000:0.1",
-                                                    "flood:SelectDrive:1000000"};
+// Every reply trickles in, a piece each 0.5 s, well inside the 2 s quiet wait: the greeting
+// alone takes longer than the read's deadline, and whichever read it falls into (a slow start
+// can push it past the greeting read) never goes quiet.
+const std::vector<std::string> kTrickling = {"split:200:0.5"};
 
 class FaultsTest : public RoadTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -213,12 +213,12 @@ const FaultCase kCases[] = {
     {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // Replies that trickle in for ever: the quiet wait never comes, the read's deadline does.
     {"DetectTrickling",
-     kEndlessDriveList,
+     kTrickling,
      Run::detect,
      "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
     {"MatchTrickling",
-     {"split:10000:0.1", "flood:List FixtureType:1000000"},
+     kTrickling,
      Run::load,
      "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
@@ -269,7 +269,7 @@ using RepeatedPressesTest = RoadTest;
 // replies never end, every run still ends with its failure, and no thread or connection is
 // left behind.
 TEST_F(RepeatedPressesTest, EveryDetectRunEndsAndLeavesNoThreadOrConnection) {
-  start_road(ConsoleSim::Options{}.with_faults(kEndlessDriveList));
+  start_road(ConsoleSim::Options{}.with_faults(kTrickling));
   const QString folder_before = app->importexport_var->text();
   const int threads_before = run_capable_threads();
   QPushButton* detect = button("btn_auto_detect_dir");

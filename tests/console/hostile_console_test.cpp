@@ -68,7 +68,7 @@ TEST(HostileConsole, AReplyThatNeverEndsFailsAtTheDeadlineAndClosesTheConnection
 
 TEST(HostileConsole, AReplyPastTheSizeCapFailsAndOneAtTheCapIsReadWhole) {
   // A slower scale keeps the deadline well away while 16 MiB cross the loopback.
-  constexpr double kSlower = 0.1;
+  constexpr double kSlower = 0.25;
   for (const std::size_t size : {kMaxReplyBytes, kMaxReplyBytes + 1}) {
     SCOPED_TRACE(size);
     LoopbackServer server([size](Peer& peer) {
