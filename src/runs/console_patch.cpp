@@ -29,7 +29,7 @@ patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t po
   const auto ask = [&conn](const char* command) {
     console::send_line(conn, command);
     console::pause(conn, console::pacing::kListPause);
-    return console::recv_all(conn, console::pacing::kListWait);
+    return console::recv_whole_reply(conn, console::pacing::kListWait);
   };
   const std::string fixtures = ask("List Fixture");
   const std::string types = ask("List FixtureType");

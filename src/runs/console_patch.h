@@ -21,7 +21,8 @@ patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
                                                std::optional<std::string_view> types_reply);
 
 // Logs in, sends "List Fixture" and then "List FixtureType" (each followed by the listing pause
-// and quiet wait), closes. MA2ConnectionError where the console cannot be reached.
+// and quiet wait), closes. MA2ConnectionError where the console cannot be reached;
+// console::ConsoleReplyError where it cuts a listing off (a part of the patch is no patch).
 patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
                                         const std::string& username, const std::string& password,
                                         double time_scale = 1.0);

@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "console/console.h"
 #include "console/loopback_server.h"
+#include "runs/console_patch.h"
 #include "runs/runs.h"
 #include "scripted_host.h"
 #include "sim_fixtures.h"
@@ -16,6 +18,7 @@ namespace {
 
 using console::testing::answering_console;
 using console::testing::LoopbackServer;
+using console::testing::Peer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -58,6 +61,28 @@ TEST(HostileConsoleRun, TheImportLogShowsNoPasswordWhateverTheEchoTiming) {
       EXPECT_THAT(log, Not(HasSubstr(std::string("s3cret").substr(at, 3)))) << log;
     }
     EXPECT_THAT(log, HasSubstr("[Edit Setup]>"));
+  }
+}
+
+// The console's own patch for the check, cut off halfway through its fixture table: compared
+// as it stood, the rest of the console's fixtures would look free.
+TEST(HostileConsoleRun, AConsolePatchCutOffIsAFailureNotAShorterPatch) {
+  LoopbackServer server([](Peer& peer) {
+    while (const auto line = peer.read_line()) {
+      if (*line == "List Fixture") {
+        peer.send("            Name        FixId  ChaId  FixtureType             Patch\r\n"
+                  "Fixture 101 ZSpot575 1  101           3 Zeta Spot 575 Std     1.001\r\n"
+                  "Fixture 102 ZSp");
+        peer.close();
+        return;
+      }
+    }
+  });
+  try {
+    fetch_console_patch("127.0.0.1", server.port(), "administrator", "admin", 0.02);
+    ADD_FAILURE() << "the cut listing went unnoticed";
+  } catch (const console::ConsoleReplyError& e) {
+    EXPECT_STREQ(e.what(), console::kReplyCutShortMessage);
   }
 }
 
