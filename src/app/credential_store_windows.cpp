@@ -6,9 +6,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs the types of windows.h before it.
+#include <wincred.h>
 
+#include <thread>
 #include <utility>
 
 #include "app/credential_store.h"
@@ -52,7 +54,34 @@ class WindowsCredentialStore : public CredentialStore {
   WindowsCredentialStore(std::string service, std::string key)
       : target_(wide(service + "/" + key)), user_(wide(key)) {}
 
-  std::optional<std::string> read_password() override {
+  // The Credential Manager answers at once, but its calls run off the UI thread like every
+  // store's, so the window never waits on one.
+  void read_password(Done done) override {
+    std::thread([this_store = *this, done = std::move(done)]() mutable {
+      CredentialOutcome outcome;
+      try {
+        outcome.password = this_store.read_now();
+      } catch (const CredentialStoreError& e) {
+        outcome.error = e.what();
+      }
+      answer_on_ui_thread(std::move(done), std::move(outcome));
+    }).detach();
+  }
+
+  void write_password(const std::string& password, Done done) override {
+    std::thread([this_store = *this, password, done = std::move(done)]() mutable {
+      CredentialOutcome outcome;
+      try {
+        this_store.write_now(password);
+      } catch (const CredentialStoreError& e) {
+        outcome.error = e.what();
+      }
+      answer_on_ui_thread(std::move(done), std::move(outcome));
+    }).detach();
+  }
+
+ private:
+  std::optional<std::string> read_now() const {
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(target_.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
       const DWORD error = GetLastError();
@@ -65,7 +94,7 @@ class WindowsCredentialStore : public CredentialStore {
     return password;
   }
 
-  void write_password(const std::string& password) override {
+  void write_now(const std::string& password) {
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = target_.data();
@@ -76,7 +105,6 @@ class WindowsCredentialStore : public CredentialStore {
     if (!CredWriteW(&credential, 0)) throw CredentialStoreError(system_message(GetLastError()));
   }
 
- private:
   std::wstring target_;
   std::wstring user_;
 };

@@ -110,21 +110,12 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   config_data.port = text::parse_whole_number(port_text).value_or(kDefaultPort);
   config_data.username = stored.username.value_or(kDefaultUsername);
   config_data.importexport_dir = stored.importexport_dir.value_or("");
-  std::optional<std::string> held;
-  try {
-    held = credential_store_->read_password();
-  } catch (const CredentialStoreError& e) {
-    notices.push_back(std::string("資格情報ストアからパスワードを読み込めませんでした: ") +
-                      e.what());
-  }
-  if (held) {
-    config_data.password = *held;
-  } else if (stored.password) {
-    config_data.password = *stored.password;
-  } else {
-    config_data.password =
-        load_factory_password(to_path(QCoreApplication::applicationDirPath()) / "defaults.json");
-  }
+  // The password rule: the store's password wins where it holds one, but the store answers
+  // later (_read_stored_password); until then the field shows the file's or the factory one.
+  config_data.password =
+      stored.password ? *stored.password
+                      : load_factory_password(to_path(QCoreApplication::applicationDirPath()) /
+                                              "defaults.json");
 
   // 7. Working data and processing_modal start empty as members.
   // 8. The log sink becomes the program's standard output.
@@ -141,6 +132,7 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   importexport_var->setText(qs(config_data.importexport_dir));
 
   for (const auto& notice : notices) print(notice);
+  _read_stored_password();
 
   // 10. The log drain.
   poll_timer_ = new QTimer(this);
@@ -150,6 +142,28 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
 }
 
 MA2GuiApp::~MA2GuiApp() = default;
+
+void MA2GuiApp::_read_stored_password() {
+  static const std::string kNotRead = "資格情報ストアからパスワードを読み込めませんでした: ";
+  // Whichever comes first, the answer or the limit, settles the field; an answer after the
+  // limit is dropped, and one that comes while the user has typed a password keeps theirs.
+  QPointer<MA2GuiApp> self(this);
+  credential_store_->read_password([self](CredentialOutcome outcome) {
+    if (!self || self->password_settled_) return;
+    self->password_settled_ = true;
+    if (outcome.error) {
+      self->print(kNotRead + *outcome.error);
+    } else if (outcome.password) {
+      self->config_data.password = *outcome.password;
+      if (!self->pass_var->isModified()) self->pass_var->setText(qs(*outcome.password));
+    }
+  });
+  QTimer::singleShot(kCredentialStoreLimit, this, [this] {
+    if (password_settled_) return;
+    password_settled_ = true;
+    print(kNotRead + "5秒以内に応答がありません");
+  });
+}
 
 QLineEdit* MA2GuiApp::_labeled_entry(QWidget* parent, QGridLayout* grid, const QString& label,
                                      int row, int col, QChar show, int width, int colspan) {
@@ -283,8 +297,7 @@ void MA2GuiApp::_build_ui() {
   connect(btn_preflight, &QPushButton::clicked, this, &MA2GuiApp::_on_preflight);
   btn_clear_type_choices = button("btn_clear_type_choices", QStringLiteral("対応の記憶を消去"));
   action->addWidget(btn_clear_type_choices, 0, 2);
-  connect(btn_clear_type_choices, &QPushButton::clicked, this,
-          &MA2GuiApp::_on_clear_type_choices);
+  connect(btn_clear_type_choices, &QPushButton::clicked, this, &MA2GuiApp::_on_clear_type_choices);
   add_with_margins(outer, action_frame, 10, kFrameGap, 10, kFrameGap);
 
   // 5. Log: the only frame that grows with the window.

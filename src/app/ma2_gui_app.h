@@ -84,6 +84,11 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   void _browse_file();
   void _browse_importexport_dir();
   void _poll_log_queue();
+  // Reads the password from the credential store off the UI thread, at most
+  // kCredentialStoreLimit long; the field keeps its default until then.
+  void _read_stored_password();
+  // True once the store has answered the start-up read, or the limit has passed.
+  bool password_settled() const { return password_settled_; }
   void _refresh_tree_counts();
   void _update_tree_match(const std::string& type_name, const std::string& match_text);
   void _set_busy(bool is_busy, const QString& message = {});
@@ -156,6 +161,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   std::unique_ptr<StdoutToLog> stdout_to_log_;
   QButtonGroup* format_group_ = nullptr;
   QStyle* frame_style_ = nullptr;
+  bool password_settled_ = false;
   // The type name of each row of tree, in row order (UI thread only).
   std::vector<std::string> tree_keys_;
   QTimer* poll_timer_ = nullptr;

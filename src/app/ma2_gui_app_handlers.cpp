@@ -167,8 +167,8 @@ void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::stri
     if (tree_keys_[i] != type_name) continue;
     QTreeWidgetItem* item = tree->topLevelItem(static_cast<int>(i));
     // The column is narrower than most match texts: the tooltip shows the whole text.
-    item->setText(3, shown(runs::match_text_with_warning(match_text, type_name,
-                                                         working_.id_warnings())));
+    item->setText(
+        3, shown(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
     item->setToolTip(3, item->text(3));
     return;
   }
@@ -194,13 +194,18 @@ void MA2GuiApp::_save_config() {
   config_data = config;
 
   // 3. The password goes to the credential store only; where that fails it is not kept at all.
+  // The store is waited for at most kCredentialStoreLimit; the window keeps drawing meanwhile.
   QStringList problems;
-  try {
-    credential_store_->write_password(config.password);
-  } catch (const std::exception& e) {
+  const std::optional<CredentialOutcome> stored =
+      wait_for_store([this, &config](CredentialStore::Done done) {
+        credential_store_->write_password(config.password, std::move(done));
+      });
+  const std::optional<std::string> store_error =
+      stored ? stored->error : std::optional<std::string>("5秒以内に応答がありません");
+  if (store_error) {
     problems.push_back(QStringLiteral("パスワードを資格情報ストアに保存できませんでした: %1\n"
                                       "パスワードは平文では保存しません。")
-                           .arg(qs(e.what())));
+                           .arg(qs(*store_error)));
   }
 
   // 4. config.json, without the password.

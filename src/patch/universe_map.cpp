@@ -173,8 +173,7 @@ int slot_width_for(const PreflightReport& report, int width) {
   const MapLayout layout = grid_of(report);
   const int fitting = (width - fixed_width(layout)) / kMapColumns;
   const int least = layout.labels ? kMinSlotW : kMinCompactSlotW;
-  if (fitting < least) return 0;
-  return std::min(fitting, layout.slot_w);
+  return std::clamp(fitting, least, layout.slot_w);
 }
 
 MapLayout layout_map(const PreflightReport& report, int slot_w) {

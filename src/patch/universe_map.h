@@ -69,8 +69,8 @@ struct MapLayout {
 MapLayout layout_map(const PreflightReport& report, int slot_w = 0);
 inline constexpr int kMinSlotW = 14;  // two digits of a fixture ID still fit
 inline constexpr int kMinCompactSlotW = 6;
-// The slot width at which the report's map is at most `width` pixels wide (0 where even the
-// narrowest slots do not fit: the map then scrolls).
+// The slot width at which the report's map is at most `width` pixels wide, the narrowest
+// legible one where even that is too wide (the map then scrolls), never above the default.
 int slot_width_for(const PreflightReport& report, int width);
 
 // Fixed palette, cycled by type order.

@@ -42,6 +42,12 @@ inline bool process_until(const std::function<bool()>& done, int limit_ms = 1000
   return true;
 }
 
+// The store answers the start-up read through the event loop; the field holds its default
+// until then.
+inline void wait_for_password(const MA2GuiApp& app) {
+  process_until([&] { return app.password_settled(); });
+}
+
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -88,6 +94,7 @@ class AppTest : public ::testing::Test {
     store->held = stored_password;
     store->fail_with = store_failure;
     app = std::make_unique<MA2GuiApp>(time_scale, std::move(store_owned));
+    wait_for_password(*app);
     app->message_box_hook = [this](MessageBoxKind kind, const QString& title, const QString& text) {
       boxes.push_back({kind, title.toStdString(), text.toStdString()});
     };

@@ -28,12 +28,21 @@ class KeychainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     service = test_service();
-    try {
-      auto probe = make_system_credential_store(service, "probe");
-      probe->write_password("probe");
-      ASSERT_EQ(probe->read_password(), std::optional<std::string>("probe"));
-    } catch (const CredentialStoreError& e) {
-      const std::string reason = std::string("no credential store reachable: ") + e.what();
+    auto probe = make_system_credential_store(service, "probe");
+    auto written = wait_for_store(
+        [&](CredentialStore::Done done) { probe->write_password("probe", std::move(done)); });
+    auto read =
+        wait_for_store([&](CredentialStore::Done done) { probe->read_password(std::move(done)); });
+    std::optional<std::string> problem;
+    if (!written || !read) {
+      problem = "no answer";
+    } else if (written->error || read->error) {
+      problem = written->error ? *written->error : *read->error;
+    } else if (read->password != std::optional<std::string>("probe")) {
+      problem = "the probe password did not read back";
+    }
+    if (problem) {
+      const std::string reason = "no credential store reachable: " + *problem;
       if (qEnvironmentVariable("CI") == QStringLiteral("true")) FAIL() << reason;
       GTEST_SKIP() << reason << " (run under scripts/with-keyring)";
     }
@@ -44,6 +53,7 @@ class KeychainTest : public ::testing::Test {
 
   std::unique_ptr<MA2GuiApp> make_app(std::vector<ShownBox>& boxes) {
     auto app = std::make_unique<MA2GuiApp>(0.02, make_system_credential_store(service));
+    wait_for_password(*app);
     app->message_box_hook = [&boxes](MessageBoxKind kind, const QString& title,
                                      const QString& text) {
       boxes.push_back({kind, title.toStdString(), text.toStdString()});

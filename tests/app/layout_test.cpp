@@ -2,7 +2,6 @@
 // sees at the initial size, and that every other frame's widgets are whole and inside the
 // window, with the platform's default font and with a Japanese UI font. CTest runs this file
 // once more at 150 % scaling (QT_SCALE_FACTOR=1.5).
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -11,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -22,23 +22,18 @@
 namespace plexaro::app::testing {
 namespace {
 
-// The text lines of the log view that are shown whole, as the view stands scrolled.
+// The text lines of the log view that are shown whole, as the view stands scrolled: each line's
+// cursor rectangle (as tall as the line) lies inside the viewport.
 int whole_lines_shown(QPlainTextEdit* view) {
-  struct Probe : QPlainTextEdit {
-    using QPlainTextEdit::blockBoundingGeometry;
-    using QPlainTextEdit::contentOffset;
-    using QPlainTextEdit::firstVisibleBlock;
-  };
-  auto* probe = static_cast<Probe*>(view);
   const int bottom = view->viewport()->height();
   int lines = 0;
-  for (QTextBlock block = probe->firstVisibleBlock(); block.isValid(); block = block.next()) {
-    const QRectF box = probe->blockBoundingGeometry(block).translated(probe->contentOffset());
-    if (box.top() >= bottom) break;
+  for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
     QTextLayout* layout = block.layout();
     for (int i = 0; i < layout->lineCount(); ++i) {
-      const QRectF line = layout->lineAt(i).rect().translated(box.topLeft());
-      if (line.top() >= -0.5 && line.bottom() <= bottom + 0.5) ++lines;
+      QTextCursor at(block);
+      at.setPosition(block.position() + layout->lineAt(i).textStart());
+      const QRect line = view->cursorRect(at);
+      if (line.top() >= 0 && line.bottom() < bottom) ++lines;
     }
   }
   return lines;

@@ -196,6 +196,37 @@ TEST(PreflightWindowMap, ChoosingAFindingHighlightsItsFixturesAndScrollsToThem) 
   EXPECT_TRUE(window->highlight().empty());
 }
 
+TEST(PreflightWindowMap, TheMapFitsItsWidthAgainAfterAResizeDownToTheLegibleSlot) {
+  auto window = std::make_unique<PreflightWindow>();
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->resize(1280, 780);
+  window->show();
+  window->show_report(patch::check_patch(six_universes(), {}, {}));
+  const auto fits = [&] {
+    return window->map_layout().width <= window->map_area()->viewport()->width();
+  };
+  EXPECT_TRUE(fits());
+  const int first = window->map_layout().slot_w;
+
+  // Narrower: smaller slots, still 32 across.
+  window->resize(1000, 780);
+  ASSERT_TRUE(process_until([&] { return window->map_layout().slot_w < first; }, 3000));
+  EXPECT_TRUE(fits());
+  EXPECT_GE(window->map_layout().slot_w, patch::kMinSlotW);
+
+  // Too narrow for legible slots: the smallest ones, and the map scrolls sideways.
+  window->resize(500, 780);
+  ASSERT_TRUE(process_until([&] { return window->map_layout().slot_w == patch::kMinSlotW; }, 3000));
+  EXPECT_TRUE(process_until(
+      [&] { return window->map_area()->horizontalScrollBar()->maximum() > 0; }, 3000));
+
+  // Wider again: never above the full-size slots of the saved picture.
+  window->resize(2400, 780);
+  ASSERT_TRUE(process_until(
+      [&] { return window->map_layout().slot_w == patch::layout_map(window->report()).slot_w; },
+      3000));
+}
+
 TEST(PreflightWindowMap, AWindowClosedBeforeItsCheckEndsIsLeftAlone) {
   QPointer<PreflightWindow> window(new PreflightWindow());
   window->show();

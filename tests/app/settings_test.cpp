@@ -95,6 +95,7 @@ TEST_F(SettingsTest, PasswordRule) {
     auto owned = std::make_unique<InMemoryCredentialStore>();
     owned->held = c.held;
     MA2GuiApp local(0.02, std::move(owned));
+    wait_for_password(local);
     EXPECT_EQ(local.pass_var->text().toStdString(), c.expected);
   }
 }
@@ -107,6 +108,7 @@ TEST_F(SettingsTest, EmptyPasswordSavedStaysEmptyAtNextStart) {
   next_store->held = store->held;
   app.reset();
   MA2GuiApp next(0.02, std::move(next_store));
+  wait_for_password(next);
   EXPECT_EQ(next.pass_var->text(), "");
 }
 
