@@ -38,7 +38,7 @@ print(n)
 PY
 
 cat >"$work/compare.py" <<'PY'
-import json, os, statistics, subprocess, sys, time, zipfile
+import os, resource, statistics, subprocess, sys, time, zipfile
 
 build, work, rows, runs, cpus = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 tool = os.path.join(build, "src", "cli", "plexaro-tool")
@@ -57,13 +57,23 @@ pin = ["taskset", "-c", cpus] if cpus else []
 
 
 def once(command):
+    # The peak comes from /usr/bin/time: a child of this process would count this process's own
+    # memory in its peak (its fork copies it, and a vfork shares it up to the exec).
+    peak_file = os.path.join(work, "peak")
     start = time.perf_counter()
-    child = subprocess.Popen(pin + command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", peak_file] + pin + command,
+                             stdout=subprocess.DEVNULL)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = usage.ru_utime + usage.ru_stime - once.cpu_so_far
+    once.cpu_so_far += cpu
+    with open(peak_file) as f:
+        return wall, cpu, int(f.read().split()[-1]) / 1024
+
+
+once.cpu_so_far = 0.0
 
 
 def load():
@@ -76,8 +86,9 @@ print(f"{rows} fixtures, median of {runs} alternating runs"
 results = []
 for title, name, arguments in books:
     path = os.path.join(work, name)
-    records = subprocess.run([tool] + arguments + [path], capture_output=True, check=True)
-    count = records.stdout.count(b"\n")
+    with subprocess.Popen([tool] + arguments + [path], stdout=subprocess.PIPE) as child:
+        count = sum(chunk.count(b"\n") for chunk in iter(lambda: child.stdout.read(1 << 16), b""))
+    once.cpu_so_far = sum(resource.getrusage(resource.RUSAGE_CHILDREN)[:2])
     if count != rows:
         sys.exit(f"plexaro-tool printed {count} records for {name}, not {rows}")
     with zipfile.ZipFile(path) as z:

@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 // More attributes than any writer puts on one element: give such an element to expat.
 constexpr std::size_t kMaxAttributes = 64;
-// A tag or a stretch of text that does not fit this is left to expat, which streams it.
+// A tag that does not fit this is left to expat, which streams it (text never needs to fit).
 constexpr std::size_t kMaxConstruct = 64u << 20;
 
 // What each byte may be, looked up once per byte on the hot paths.
