@@ -45,7 +45,7 @@ enum class FootprintSource {
 // One fixture's place in its universe. footprint is never negative (a zero or negative count
 // takes no channel); last = address + footprint - 1, so last < address for an empty span.
 struct FixtureSpan {
-  std::size_t record_index = 0;  // position in the records as given
+  std::size_t record_index = 0;  // position in the records as given (console-only: in the listing)
   std::size_t type_index = 0;    // the type's position in order of first appearance
   std::string name;              // fixture_name_raw
   std::string type_name;
