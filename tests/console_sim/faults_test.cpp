@@ -44,7 +44,9 @@ TEST(ConsoleSimFaults, SplitRepliesJoinToTheSameBytes) {
     EXPECT_THAT(client.pieces, SizeIs(3));
   }
   {
-    ConsoleSim sim(ConsoleSim::Options{}.with_faults({"split-utf8"}));
+    // At half scale the gap between the two pieces is 100 ms: long enough that a busy machine
+    // still reads them apart, short of the client's quiet wait.
+    ConsoleSim sim(ConsoleSim::Options{}.with_faults({"split-utf8"}).with_time_scale(0.5));
     RawClient client(sim.port());
     EXPECT_EQ(client.read_quiet(), whole);
     ASSERT_THAT(client.pieces, SizeIs(2));
@@ -54,7 +56,7 @@ TEST(ConsoleSimFaults, SplitRepliesJoinToTheSameBytes) {
 }
 
 TEST(ConsoleSimFaults, TelnetNegotiationPrecedesTheGreeting) {
-  ConsoleSim sim(ConsoleSim::Options{}.with_faults({"telnet", "split-utf8"}));
+  ConsoleSim sim(ConsoleSim::Options{}.with_faults({"telnet", "split-utf8"}).with_time_scale(0.5));
   RawClient client(sim.port());
   const std::string greeting = client.read_quiet();
   EXPECT_THAT(greeting, StartsWith("\xFF\xFB\x01"));
