@@ -10,6 +10,7 @@
 #include "cli/json_io.h"
 #include "patch/patch.h"
 #include "runs/runs.h"
+#include "text/text.h"
 
 namespace plexaro::cli {
 namespace {
@@ -63,7 +64,7 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     // Records that no patch file could hold are refused as plexaro-tool patch refuses them.
     patch::build_xml(records, matches);
   } catch (const patch::PatchBuildError& error) {
-    err << error.what() << '\n';
+    err << text::escape_control_characters(error.what(), true) << '\n';
     return 1;
   }
   const auto check = runs::check_console_patch(records, matches, listing);
@@ -71,7 +72,9 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     out << runs::kListingUnreadableLine << '\n';
     return 1;
   }
-  for (const auto& line : runs::patch_check_lines(*check)) out << line << '\n';
+  // Fixture names come from the workbook: their control characters are shown escaped.
+  for (const auto& line : runs::patch_check_lines(*check))
+    out << text::escape_control_characters(line) << '\n';
   out.flush();
   return check->confirmed() && out ? 0 : 1;
 }
