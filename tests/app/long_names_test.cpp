@@ -21,9 +21,11 @@
 namespace plexaro::app::testing {
 namespace {
 
-// Well above a few frames, far below the seconds to minutes that shaping a name of megabytes
-// took on the UI thread.
-constexpr double kLongestPauseMs = 200;
+// Shaping a name of megabytes on the UI thread held it for seconds (1 MB) to minutes (10 MB);
+// shortened, the longest pause is a few tens of milliseconds. The limit sits between the two
+// with room for a sanitizer build on a loaded two-core machine, so it tells the fault from
+// the mend without timing the mend itself: that figure is printed for the record.
+constexpr double kLongestPauseMs = 1000;
 
 class PauseMeter {
  public:
