@@ -1,11 +1,6 @@
 #include "app/app_config.h"
 
-#include <chrono>
-#include <ctime>
 #include <fstream>
-#include <iterator>
-#include <sstream>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -32,35 +27,6 @@ std::optional<std::string> member_text(const nlohmann::json& object, const char*
   return as_text(*it);
 }
 
-std::string timestamp_now() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
-  return buffer;
-}
-
-// Moves the unusable file out of the way under a name that is not taken yet.
-std::optional<fs::path> set_aside(const fs::path& file, std::string& failure) {
-  const std::string base = file.filename().string() + ".broken-" + timestamp_now();
-  for (int n = 0; n < 100; ++n) {
-    fs::path target = file.parent_path() / (n == 0 ? base : base + "-" + std::to_string(n));
-    std::error_code ec;
-    if (fs::exists(target, ec)) continue;
-    fs::rename(file, target, ec);
-    if (!ec) return target;
-    failure = ec.message();
-    return std::nullopt;
-  }
-  failure = "no free name";
-  return std::nullopt;
-}
-
 }  // namespace
 
 fs::path user_folder_for(const std::optional<fs::path>& appdata, const fs::path& home) {
@@ -77,13 +43,10 @@ std::string path_text(const fs::path& path) {
 LoadedConfig load_app_config(const fs::path& user_folder) {
   LoadedConfig loaded;
   const fs::path file = config_file(user_folder);
-  std::error_code ec;
-  // symlink_status first: a dangling link is still something at the path to set aside.
-  if (!fs::exists(fs::symlink_status(file, ec))) return loaded;
 
   const auto give_up = [&](const std::string& why) {
     std::string failure;
-    loaded.set_aside = set_aside(file, failure);
+    loaded.set_aside = runs::set_file_aside(file, failure);
     if (loaded.set_aside) {
       loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します。元のファイルは " +
                       path_text(*loaded.set_aside) + " として残しました。";
@@ -94,30 +57,23 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
     return loaded;
   };
 
-  // Opening anything but a regular file can block (a FIFO) or never end (a device), so the
-  // kind and the size are settled before the file is opened, and the read itself stops at the
-  // cap in case the file changed in between.
-  const fs::file_status status = fs::status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return give_up("が通常のファイルではない");
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > kMaxConfigBytes) return give_up("が大きすぎる");
-
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    loaded.notice =
-        "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
-    return loaded;
+  const runs::SmallFileRead read = runs::read_small_file(file, kMaxConfigBytes);
+  using Outcome = runs::SmallFileRead::Outcome;
+  switch (read.outcome) {
+    case Outcome::missing:
+      return loaded;
+    case Outcome::not_regular:
+      return give_up("が通常のファイルではない");
+    case Outcome::too_large:
+      return give_up("が大きすぎる");
+    case Outcome::unreadable:
+      loaded.notice =
+          "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
+      return loaded;
+    case Outcome::read:
+      break;
   }
-  std::string bytes(kMaxConfigBytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    loaded.notice =
-        "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
-    return loaded;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  in.close();
-  if (bytes.size() > kMaxConfigBytes) return give_up("が大きすぎる");
+  const std::string& bytes = read.bytes;
 
   nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) return give_up("が壊れていた");

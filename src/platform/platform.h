@@ -3,6 +3,7 @@
 // small file beside this header; everything else is written once for both.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ inline std::string utf8_from_path(const std::filesystem::path& path) {
 inline constexpr int kReplaceRetryMilliseconds = 2000;
 std::error_code replace_file(const std::filesystem::path& source,
                              const std::filesystem::path& target);
+
+// The local calendar time of a moment (the C library's thread-safe call differs per platform).
+std::tm local_time(std::time_t moment);
 
 // Standard output and standard error carry the bytes as written: on Windows no CR is put
 // before a line feed.

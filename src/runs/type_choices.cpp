@@ -21,40 +21,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kFormatVersion = 1;
+// A choice takes a few hundred bytes; a file past this size was not written by us.
+constexpr std::size_t kMaxChoicesBytes = 16 * 1024 * 1024;
 
 std::mutex& file_mutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-std::string timestamp_now() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
-  return buffer;
-}
-
-// Moves the unusable file out of the way under a name that is not taken yet, the way a broken
-// config.json is kept, so that nothing the user had is lost.
-std::optional<fs::path> set_aside(const fs::path& file, std::string& failure) {
-  const std::string base = file.filename().string() + ".broken-" + timestamp_now();
-  for (int n = 0; n < 100; ++n) {
-    fs::path target = file.parent_path() / (n == 0 ? base : base + "-" + std::to_string(n));
-    std::error_code ec;
-    if (fs::exists(target, ec)) continue;
-    fs::rename(file, target, ec);
-    if (!ec) return target;
-    failure = ec.message();
-    return std::nullopt;
-  }
-  failure = "no free name";
-  return std::nullopt;
 }
 
 const Json& member(const Json& object, const char* key) {
@@ -71,21 +43,21 @@ std::string text_member(const Json& object, const char* key) {
 
 LoadedTypeChoices load_locked(const fs::path& file) {
   LoadedTypeChoices loaded;
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return loaded;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const SmallFileRead read = read_small_file(file, kMaxChoicesBytes);
+  if (read.outcome == SmallFileRead::Outcome::missing) return loaded;
+  if (read.outcome == SmallFileRead::Outcome::unreadable) {
     loaded.notice = "記憶した対応のファイルを読み込めませんでした (" + detail::path_text(file) +
                     ")。記憶を使わずに進めます。";
     return loaded;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  const std::string& bytes = read.bytes;
   try {
+    // Anything but a regular file of a sane size is no file of ours: set aside like a broken one.
+    if (read.outcome != SmallFileRead::Outcome::read) throw std::runtime_error("not a small file");
     loaded.choices = parse_type_choices(bytes);
   } catch (const std::exception&) {
     std::string failure;
-    if (const auto target = set_aside(file, failure)) {
+    if (const auto target = set_file_aside(file, failure)) {
       loaded.notice =
           "記憶した対応のファイルが壊れていたため、記憶を使わずに進めます。元のファイルは " +
           detail::path_text(*target) + " として残しました。";

@@ -8,6 +8,10 @@
 #include <iterator>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "cli/command_registry.h"
 #include "runs/type_choices.h"
 #include "support/temp_dir.h"
@@ -150,6 +154,28 @@ TEST(TypeChoices, BrokenFileIsSetAsideAndNothingIsRemembered) {
     EXPECT_EQ(read_bytes(file), valid);
   }
 }
+
+#ifndef _WIN32
+// Something at the path that is no regular file of ours: a FIFO would block the match step on
+// opening, a link to a device would read forever. Both are set aside like a broken file.
+TEST(TypeChoices, NoRegularFileAtThePathIsSetAsideWithoutBeingRead) {
+  const std::string kinds[] = {"fifo", "device"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    TempDir dir;
+    const fs::path file = dir.file(kTypeChoicesFileName);
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", file);
+    }
+    const LoadedTypeChoices loaded = load_type_choices(file);
+    EXPECT_TRUE(loaded.choices.empty());
+    EXPECT_THAT(loaded.notice, ::testing::HasSubstr("壊れていたため"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+  }
+}
+#endif
 
 struct ToolOutcome {
   int status;
