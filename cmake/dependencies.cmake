@@ -3,6 +3,12 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(libzip REQUIRED)
+if(MINGW)
+  # The cross build links expat and libzip statically (scripts/windows-deps); their headers
+  # would otherwise declare every function as imported from a DLL.
+  set_property(TARGET EXPAT::EXPAT APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
+  set_property(TARGET libzip::zip APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC)
+endif()
 if(PLEXARO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

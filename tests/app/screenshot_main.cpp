@@ -85,8 +85,9 @@ bool save_screen_of(const QWidget* widget, const QString& path) {
 int check_console_screenshot(const QString& output);
 
 int main(int argc, char** argv) {
+  // Qt takes its own options (-platform under Wine) out of the arguments first.
+  QApplication application(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--check-console") {
-    QApplication application(argc, argv);
     return check_console_screenshot(QString::fromLocal8Bit(argv[2]));
   }
   if (argc != 3) {
@@ -96,7 +97,6 @@ int main(int argc, char** argv) {
   // Kept as given, so a relative path shows in the picture rather than this machine's folders.
   const fs::path workbook = argv[1];
   const QString folder = QString::fromLocal8Bit(argv[2]);
-  QApplication application(argc, argv);
 
   std::random_device rd;
   const fs::path appdata =
