@@ -113,13 +113,14 @@ bool patch_as_expected(const ConsoleSim& sim) {
   }
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
-  std::printf("patch: %zu fixtures patched by %d import(s), %s\n", got.size(),
-              sim.successful_imports(),
-              got == expected ? "IDs, types, addresses and channels as expected" : "NOT as expected");
+  std::printf(
+      "patch: %zu fixtures patched by %d import(s), %s\n", got.size(), sim.successful_imports(),
+      got == expected ? "IDs, types, addresses and channels as expected" : "NOT as expected");
   return got == expected && sim.successful_imports() == 1;
 }
 
-bool groups_as_expected(const ConsoleSim& sim, const std::vector<plexaro::patch::PlannedGroup>& plan) {
+bool groups_as_expected(const ConsoleSim& sim,
+                        const std::vector<plexaro::patch::PlannedGroup>& plan) {
   const auto groups = sim.groups();
   bool ok = groups.size() == plan.size();
   for (std::size_t i = 0; ok && i < plan.size(); ++i) {
@@ -140,7 +141,8 @@ int main() {
   const std::string workbook = write_workbook(dir);
   std::vector<AddressRecord> expected_records;
   for (const RigRow& r : rig()) {
-    expected_records.push_back({r.name, r.type, std::nullopt, r.id, r.universe, r.address, r.position});
+    expected_records.push_back(
+        {r.name, r.type, std::nullopt, r.id, r.universe, r.address, r.position});
   }
   const auto plan = plexaro::patch::plan_groups(expected_records);
 
@@ -151,9 +153,8 @@ int main() {
   snapshot.format = "simple";
 
   std::vector<Timed> runs;
-  runs.push_back(time_run("detect", kDetect, "✅ 自動検出 完了", host, [&] {
-    plexaro::runs::auto_detect_dir_worker(host, snapshot);
-  }));
+  runs.push_back(time_run("detect", kDetect, "✅ 自動検出 完了", host,
+                          [&] { plexaro::runs::auto_detect_dir_worker(host, snapshot); }));
   // The console names its folder the Windows way; on this machine the simulator's own folder
   // is where it reads the patch file from.
   std::string detected = host.importexport_dir().value_or("");
@@ -166,22 +167,19 @@ int main() {
   host.answer_integer(2);
   for (const char* column : {"Name", "ID", "Univ", "Addr", "Pos"}) host.answer_choice(column);
   host.answer_choice(kMovingAnswer);
-  runs.push_back(time_run("load + match", kListing, "✅ 読み込み・照合 完了", host, [&] {
-    plexaro::runs::load_and_match_worker(host, snapshot);
-  }));
+  runs.push_back(time_run("load + match", kListing, "✅ 読み込み・照合 完了", host,
+                          [&] { plexaro::runs::load_and_match_worker(host, snapshot); }));
   const bool questions_ok = host.unscripted().empty() && host.unused_answers() == 0;
   for (const auto& q : host.unscripted()) std::printf("unscripted question: %s\n", q.c_str());
-  std::printf("matched types: %zu, records kept: %zu\n",
-              host.working_data().type_matches().size(), host.working_data().records().size());
+  std::printf("matched types: %zu, records kept: %zu\n", host.working_data().type_matches().size(),
+              host.working_data().records().size());
 
-  runs.push_back(time_run("import", kImport, "✅ Import 完了", host, [&] {
-    plexaro::runs::import_worker(host, snapshot);
-  }));
+  runs.push_back(time_run("import", kImport, "✅ Import 完了", host,
+                          [&] { plexaro::runs::import_worker(host, snapshot); }));
   const double groups_minimum =
       kListing + kLogin + kPerGroup * static_cast<double>(plan.size()) + kGroupReadBack;
-  runs.push_back(time_run("groups", groups_minimum, "✅ Group作成 完了", host, [&] {
-    plexaro::runs::create_groups_worker(host, snapshot);
-  }));
+  runs.push_back(time_run("groups", groups_minimum, "✅ Group作成 完了", host,
+                          [&] { plexaro::runs::create_groups_worker(host, snapshot); }));
 
   bool ok = detect_ok && questions_ok;
   std::printf("\n%-14s %9s %9s %9s  %s\n", "run", "took s", "minimum s", "over s", "status");

@@ -39,15 +39,15 @@ std::string patch_text() {
   plexaro::console::TypeMatches matches;
   for (int t = 0; t < 20; ++t) {
     const std::string type = "Type " + std::to_string(t);
-    matches[type] = FixtureTypeEntry{t + 1, "Moving Head " + std::to_string(t), "MH", "Acme",
-                                     "16", "Mode 1"};
+    matches[type] =
+        FixtureTypeEntry{t + 1, "Moving Head " + std::to_string(t), "MH", "Acme", "16", "Mode 1"};
   }
   std::vector<AddressRecord> records;
   records.reserve(kFixtures);
   for (int i = 0; i < kFixtures; ++i) {
     const std::string type = "Type " + std::to_string(i % 20);
-    records.push_back(AddressRecord{type + " " + std::to_string(i + 1), type, 16, i + 1,
-                                    i / 32 + 1, i % 32 * 16 + 1, ""});
+    records.push_back(AddressRecord{type + " " + std::to_string(i + 1), type, 16, i + 1, i / 32 + 1,
+                                    i % 32 * 16 + 1, ""});
   }
   return plexaro::patch::build_xml(records, matches);
 }
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     folder.path = argv[1];
   } else {
-    folder.path = fs::temp_directory_path() /
-                  ("plexaro-write-bench-" +
-                   std::to_string(Clock::now().time_since_epoch().count()));
+    folder.path =
+        fs::temp_directory_path() /
+        ("plexaro-write-bench-" + std::to_string(Clock::now().time_since_epoch().count()));
     folder.owned = true;
   }
   fs::create_directories(folder.path);
@@ -99,9 +99,13 @@ int main(int argc, char** argv) {
   // The third way shows what replacing costs by itself: the same atomic write where no old
   // file stands in the way (the file is removed between rounds, outside the timing).
   Way ways[] = {
-      {"write_file_atomically, replacing", [&] { plexaro::runs::write_file_atomically(atomic_path, text); }, {}},
+      {"write_file_atomically, replacing",
+       [&] { plexaro::runs::write_file_atomically(atomic_path, text); },
+       {}},
       {"plain std::ofstream, replacing", [&] { plain_write(plain_path, text); }, {}},
-      {"write_file_atomically, no old file", [&] { plexaro::runs::write_file_atomically(fresh_path, text); }, {}},
+      {"write_file_atomically, no old file",
+       [&] { plexaro::runs::write_file_atomically(fresh_path, text); },
+       {}},
   };
   constexpr std::size_t kWays = std::size(ways);
   for (int round = 0; round < kRounds; ++round) {

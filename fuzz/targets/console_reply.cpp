@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The stream, and the places where reads end.
   std::string stream;
   std::vector<std::size_t> cuts;
-  static const char* const kSequences[] = {"\x1b[0m", "\x1b[1;33m", "\x1b]0;title\x07", "\x1b[K",
-                                           "\r\n",    "\xFF\xFB\x01"};
+  static const char* const kSequences[] = {"\x1b[0m", "\x1b[1;33m", "\x1b]0;title\x07",
+                                           "\x1b[K",  "\r\n",       "\xFF\xFB\x01"};
   while (!in.empty()) {
     const std::uint8_t kind = in.byte();
     switch (kind % 5) {

@@ -129,9 +129,9 @@ PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
   // As wide as the widest kind of the workbook's own check: the two longer names of the
   // console comparison wrap onto a second line instead of taking the fixtures' room.
   columns->setSectionResizeMode(1, QHeaderView::Fixed);
-  table_->setColumnWidth(
-      1, table_->fontMetrics().horizontalAdvance(qs(patch::kind_label(
-             patch::FindingKind::OverlapsCut))) + 16);
+  table_->setColumnWidth(1, table_->fontMetrics().horizontalAdvance(
+                                qs(patch::kind_label(patch::FindingKind::OverlapsCut))) +
+                                16);
   columns->setSectionResizeMode(2, QHeaderView::Stretch);
   columns->setSectionResizeMode(3, QHeaderView::ResizeToContents);
   connect(columns, &QHeaderView::sectionResized, this, [this](int column) {
@@ -202,8 +202,8 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
   std::thread([self, width, inputs] {
     auto result = std::make_shared<Result>();
     try {
-      result->report = patch::check_patch(inputs->records, inputs->type_matches,
-                                          inputs->id_warnings);
+      result->report =
+          patch::check_patch(inputs->records, inputs->type_matches, inputs->id_warnings);
       result->layout =
           patch::layout_map(result->report, patch::slot_width_for(result->report, width));
       result->raster = patch::render_map(result->report, result->layout);

@@ -179,7 +179,8 @@ std::string recv_all(ConsoleConnection& conn, double wait_sec) {
     auto limit = wait;
     bool deadline_first = false;
     if (bounded) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
       if (left <= std::chrono::nanoseconds::zero()) give_up(conn, kReplyNeverEndsMessage);
       deadline_first = left < wait;
       if (deadline_first) limit = left;

@@ -47,8 +47,7 @@ class ConsoleReplyError : public std::runtime_error {
 
 inline constexpr const char* kReplyNeverEndsMessage = "コンソールの応答が終わりません";
 inline constexpr const char* kReplyTooLargeMessage = "応答が大きすぎます";
-inline constexpr const char* kReplyCutShortMessage =
-    "コンソールが応答の途中で接続を切りました";
+inline constexpr const char* kReplyCutShortMessage = "コンソールが応答の途中で接続を切りました";
 inline constexpr const char* kDrivePathControlMessage =
     "MA2が返したドライブのパスに制御文字が含まれています。\n"
     "手動で importexport フォルダを指定してください。";

@@ -353,8 +353,8 @@ int kind_rank(FindingKind kind) {
 
 PreflightReport check(const std::vector<AddressRecord>& records,
                       const console::TypeMatches& type_matches,
-                      const addresslist::IdWarnings& id_warnings,
-                      const ConsolePatch* console_patch, const PreflightOptions& options) {
+                      const addresslist::IdWarnings& id_warnings, const ConsolePatch* console_patch,
+                      const PreflightOptions& options) {
   PreflightReport report;
   report.spans.reserve(records.size());
   std::unordered_map<std::string, std::size_t> type_index;

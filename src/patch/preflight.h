@@ -77,10 +77,10 @@ struct Finding {
 struct UniverseSummary {
   std::int64_t universe = 0;
   std::int64_t fixtures = 0;  // the workbook's
-  std::int64_t used = 0;  // channels 1..512 covered by at least one span
-  std::int64_t free = 0;  // 512 - used
+  std::int64_t used = 0;      // channels 1..512 covered by at least one span
+  std::int64_t free = 0;      // 512 - used
   std::int64_t largest_free_run = 0;
-  std::int64_t shared = 0;  // channels covered by two or more spans
+  std::int64_t shared = 0;            // channels covered by two or more spans
   std::int64_t console_fixtures = 0;  // console-only fixtures, where the console was asked
 
   bool operator==(const UniverseSummary&) const = default;
@@ -92,7 +92,7 @@ struct ConsoleFixture {
   std::string name;
   std::optional<std::int64_t> fixture_id;
   std::string fixture_type;              // as listed: "<No> <LongName> <Mode>"
-  std::optional<std::int64_t> type_no;  // its fixture type's No on the console
+  std::optional<std::int64_t> type_no;   // its fixture type's No on the console
   std::optional<std::int64_t> universe;  // both set where it is patched
   std::optional<std::int64_t> address;
 
@@ -125,7 +125,7 @@ struct PreflightReport {
   std::vector<UniverseSummary> universes;  // ascending universe number
   std::size_t errors = 0;
   std::size_t warnings = 0;
-  std::size_t overlap_pairs = 0;  // every overlapping pair, also those past the listing cap
+  std::size_t overlap_pairs = 0;          // every overlapping pair, also those past the listing cap
   std::optional<ConsoleSummary> console;  // where the console was asked
 };
 

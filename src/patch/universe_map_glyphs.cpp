@@ -6,6 +6,8 @@
 namespace plexaro::patch::glyphs {
 
 const std::size_t kCjkCount = 14;
+// One glyph row per line reads as the picture it is; the formatter would pack them.
+// clang-format off
 const CjkGlyph kCjk[] = {
     {0x4F7F, 12, {{  // 使
         "000C100C1000",
@@ -218,5 +220,6 @@ const CjkGlyph kCjk[] = {
         "000000000000",
     }}},
 };
+// clang-format on
 
 }  // namespace plexaro::patch::glyphs

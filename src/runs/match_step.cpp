@@ -146,9 +146,10 @@ MatchStepResult match_step(RunHost& host, const FieldSnapshot& snapshot) {
       }
     }
 
-    data.set_type_matches_and_drop_types(std::move(matches),
-                                         std::set<std::string>(unresolved.begin(), unresolved.end()));
-    if (!unresolved.empty()) host.print("\n未解決のためXMLから除外: " + text::list_text(unresolved));
+    data.set_type_matches_and_drop_types(
+        std::move(matches), std::set<std::string>(unresolved.begin(), unresolved.end()));
+    if (!unresolved.empty())
+      host.print("\n未解決のためXMLから除外: " + text::list_text(unresolved));
     host.print("\n照合が完了しました。");
     return result;
   } catch (const console::MA2ConnectionError& e) {

@@ -49,8 +49,9 @@ std::optional<fs::path> set_file_aside(const fs::path& file, std::string& failur
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const std::string base = platform::utf8_from_path(file.filename()) + ".broken-" + stamp;
   for (int n = 0; n < 100; ++n) {
-    const fs::path target = file.parent_path() / platform::path_from_utf8(
-                                                     n == 0 ? base : base + "-" + std::to_string(n));
+    const fs::path target =
+        file.parent_path() /
+        platform::path_from_utf8(n == 0 ? base : base + "-" + std::to_string(n));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) continue;
     fs::rename(file, target, ec);

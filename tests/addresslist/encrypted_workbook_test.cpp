@@ -35,7 +35,8 @@ std::string compound_file(const std::vector<Entry>& entries, std::vector<std::ui
                           std::uint32_t first_directory = 1) {
   const std::size_t directory_sectors = (entries.size() + 3) / 4;
   if (chain.empty()) {
-    for (std::size_t i = 1; i < directory_sectors; ++i) chain.push_back(static_cast<std::uint32_t>(i + 1));
+    for (std::size_t i = 1; i < directory_sectors; ++i)
+      chain.push_back(static_cast<std::uint32_t>(i + 1));
     chain.push_back(kEnd);
   }
   std::string file(512 * (2 + directory_sectors), '\0');
@@ -81,17 +82,25 @@ TEST(EncryptedWorkbook, GetsItsOwnMessageAndALegacyWorkbookKeepsItsOwn) {
     bool is_encrypted;
   } cases[] = {
       {"as Excel writes it",
-       compound_file({root, {u"\x06" u"DataSpaces", 1}, {u"EncryptionInfo", 2},
+       compound_file({root,
+                      {u"\x06"
+                       u"DataSpaces",
+                       1},
+                      {u"EncryptionInfo", 2},
                       {u"EncryptedPackage", 2}}),
        true},
       {"package in the second directory sector",
-       compound_file({root, {u"\x05SummaryInformation", 2}, {u"Workbook", 2}, {u"x", 2},
-                      {u"EncryptionInfo", 2}, {u"EncryptedPackage", 2}}),
+       compound_file({root,
+                      {u"\x05SummaryInformation", 2},
+                      {u"Workbook", 2},
+                      {u"x", 2},
+                      {u"EncryptionInfo", 2},
+                      {u"EncryptedPackage", 2}}),
        true},
       {"legacy workbook", compound_file({root, {u"Workbook", 2}, {u"\x05SummaryInformation", 2}}),
        false},
-      {"a storage of that name is no package",
-       compound_file({root, {u"EncryptedPackage", 1}}), false},
+      {"a storage of that name is no package", compound_file({root, {u"EncryptedPackage", 1}}),
+       false},
       // Hostile directories: a chain that loops, a sector past the end of the file.
       {"looping directory chain",
        compound_file({root, {u"Workbook", 2}, {u"a", 2}, {u"b", 2}, {u"c", 2}}, {2, 1}), false},

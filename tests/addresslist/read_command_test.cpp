@@ -121,9 +121,9 @@ TEST_F(ReadCommand, HumanLinesShowControlCharactersEscaped) {
   book.row(ws, 1, {"\x1b]0;owned\x07Spot (16ch) 1", 1, 1, 1});
   book.row(ws, 2, {"\x1b[2JWash", 1, 1, 17});
   const std::string path = book.save();
-  const std::vector<std::string> simple = {"--layout", "simple", "--header-row", "0", "--name",
-                                           "Name",     "--id",   "ID",           "--universe",
-                                           "U",        "--address", "A"};
+  const std::vector<std::string> simple = {"--layout",   "simple", "--header-row", "0",
+                                           "--name",     "Name",   "--id",         "ID",
+                                           "--universe", "U",      "--address",    "A"};
   auto args = simple;
   args.insert(args.end(), {"--summary", "--resolve", path});
   const Outcome summary = run(args);

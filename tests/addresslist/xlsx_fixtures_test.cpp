@@ -86,10 +86,10 @@ TEST(XlsxLibreOfficeFixtures, SharedStringsStylesAndFormulaResults) {
   const Workbook wb = Workbook::open(fixture("libreoffice_values.xlsx"));
   EXPECT_THAT(wb.sheet_names(), ElementsAre("データ", "Kinds"));
   const Expected data[] = {
-      {0, 0, CellKind::Text, "器具名"},        {1, 0, CellKind::Text, "Spot (16ch) 1"},
-      {1, 1, CellKind::Number, "101"},         {2, 4, CellKind::Empty, ""},
-      {3, 0, CellKind::Empty, ""},             {4, 0, CellKind::Text, "  "},
-      {4, 1, CellKind::Text, "103"},           {4, 2, CellKind::Number, "2"},
+      {0, 0, CellKind::Text, "器具名"}, {1, 0, CellKind::Text, "Spot (16ch) 1"},
+      {1, 1, CellKind::Number, "101"},  {2, 4, CellKind::Empty, ""},
+      {3, 0, CellKind::Empty, ""},      {4, 0, CellKind::Text, "  "},
+      {4, 1, CellKind::Text, "103"},    {4, 2, CellKind::Number, "2"},
       {4, 3, CellKind::Number, "2"},  // =1+1 with its stored result
   };
   const Expected kinds[] = {

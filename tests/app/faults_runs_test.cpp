@@ -212,15 +212,9 @@ const FaultCase kCases[] = {
     {"GroupsResetInLogin", {"reset:login"}, Run::groups, "⚠ エラー発生", "エラー: ", 0},
     {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
     // Replies that trickle in for ever: the quiet wait never comes, the read's deadline does.
-    {"DetectTrickling",
-     kTrickling,
-     Run::detect,
-     "⚠ エラー発生",
+    {"DetectTrickling", kTrickling, Run::detect, "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
-    {"MatchTrickling",
-     kTrickling,
-     Run::load,
-     "⚠ エラー発生",
+    {"MatchTrickling", kTrickling, Run::load, "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
     // A flood during a quiet wait whose reply is logged.
     {"ImportFloodInEditSetup",

@@ -153,8 +153,7 @@ TEST_F(SettingsTest, UnusableSettingsPathIsSetAsideAndTheWindowOpens) {
       {"2 MiB file", oversized, fs::file_type::regular},
   };
 #ifndef _WIN32
-  cases.push_back({"FIFO",
-                   [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+  cases.push_back({"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                    fs::file_type::fifo});
   cases.push_back({"link to /dev/zero",
                    [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },

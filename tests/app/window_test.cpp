@@ -134,7 +134,8 @@ TEST_F(WindowTest, ButtonChecksShowTheirErrorBoxAndStartNothing) {
 
 TEST_F(WindowTest, ImportAndCheckRefuseWithoutRecordsEvenWhenMatchesRemain) {
   // As after a failed load that followed a matched one: the matches stay, the records are gone.
-  app->working_data().set_type_matches({{"Spot", console::FixtureTypeEntry{3, "Zeta Spot", "", "", "", ""}}});
+  app->working_data().set_type_matches(
+      {{"Spot", console::FixtureTypeEntry{3, "Zeta Spot", "", "", "", ""}}});
   app->btn_import->click();
   app->btn_preflight->click();
 

@@ -18,10 +18,10 @@
 namespace plexaro::console {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::answering_console;
+using ::testing::HasSubstr;
 using testing::LoopbackServer;
+using ::testing::Not;
 using testing::Peer;
 
 constexpr double kScale = 0.02;
@@ -59,8 +59,9 @@ TEST(HostileConsole, AReplyThatNeverEndsFailsAtTheDeadlineAndClosesTheConnection
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     LoopbackServer server(c.session);
-    EXPECT_EQ(failure_of([&] { fetch_ma_fixturetypes("127.0.0.1", server.port(), "u", "p", kScale); }),
-              kReplyNeverEndsMessage);
+    EXPECT_EQ(
+        failure_of([&] { fetch_ma_fixturetypes("127.0.0.1", server.port(), "u", "p", kScale); }),
+        kReplyNeverEndsMessage);
     // The session ends only once this side has closed its socket.
     server.received();
   }
@@ -105,8 +106,9 @@ TEST(HostileConsole, AStreamClosedBeforeTheQuietWaitEndsFailsTheListing) {
   };
   {
     LoopbackServer server(closing_after("List Group", "Group 1 4 Front \r\nGroup 2 7 Ba"));
-    EXPECT_EQ(failure_of([&] { fetch_used_group_numbers("127.0.0.1", server.port(), "u", "p", kScale); }),
-              kReplyCutShortMessage);
+    EXPECT_EQ(
+        failure_of([&] { fetch_used_group_numbers("127.0.0.1", server.port(), "u", "p", kScale); }),
+        kReplyCutShortMessage);
   }
   {
     // Closed during the login: the listing command that follows finds the stream gone.
@@ -178,11 +180,12 @@ TEST(LoginEchoMask, ALateEchoNeverReachesAReply) {
 }
 
 TEST(HostileConsole, ADrivePathWithControlCharactersFailsDetection) {
-  for (const std::string& path : {std::string("C:/Console\0Data/shows", 21), std::string("C:/Con\x1b[2Jsole/shows"),
-                                 std::string("C:/Console\r\nData/shows")}) {
+  for (const std::string& path :
+       {std::string("C:/Console\0Data/shows", 21), std::string("C:/Con\x1b[2Jsole/shows"),
+        std::string("C:/Console\r\nData/shows")}) {
     SCOPED_TRACE(path);
-    LoopbackServer server(answering_console(
-        "", {{"SelectDrive", "1 name='Internal' path='" + path + "'\r\n"}}));
+    LoopbackServer server(
+        answering_console("", {{"SelectDrive", "1 name='Internal' path='" + path + "'\r\n"}}));
     try {
       fetch_importexport_dir("127.0.0.1", server.port(), "u", "p", kScale);
       ADD_FAILURE() << "detected";

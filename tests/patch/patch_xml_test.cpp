@@ -248,11 +248,11 @@ TEST(BuildXml, AbsoluteAddressIsExactOrTheBuildFails) {
   const Case cases[] = {
       {0, 1, "-511"},
       {1, 512, "512"},
-      {4194304, 511, "2147483647"},   // the largest value the file holds
-      {4194304, 512, std::nullopt},   // one past it
-      {-4194303, 0, "-2147483648"},   // the smallest
+      {4194304, 511, "2147483647"},  // the largest value the file holds
+      {4194304, 512, std::nullopt},  // one past it
+      {-4194303, 0, "-2147483648"},  // the smallest
       {-4194303, -1, std::nullopt},
-      {kBig, 1, std::nullopt},        // used to wrap to -511
+      {kBig, 1, std::nullopt},  // used to wrap to -511
       {kMax, 1, std::nullopt},
       {kMin, 1, std::nullopt},
       {kMin, kMax, std::nullopt},
@@ -262,8 +262,8 @@ TEST(BuildXml, AbsoluteAddressIsExactOrTheBuildFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.universe) + "/" + std::to_string(c.address));
-    const std::vector<AddressRecord> records = {record("Spot 1", "Spot", 1),
-                                                record("Spot <7>", "Spot", 7, c.universe, c.address)};
+    const std::vector<AddressRecord> records = {
+        record("Spot 1", "Spot", 1), record("Spot <7>", "Spot", 7, c.universe, c.address)};
     const TypeMatches matches = {{"Spot", entry(3, "Zeta Spot", "Standard", "1")}};
     if (c.written) {
       const Parsed parsed = parse(build_xml(records, matches));

@@ -130,7 +130,10 @@ TEST(PreflightRange, UniverseAddressAndTheEndOfTheUniverse) {
       {"universe 0", fixture("A", 1, 7, 0, 1), {FindingKind::UniverseBelowOne}, "0.001"},
       {"universe -1", fixture("A", 1, 7, -1, 1), {FindingKind::UniverseBelowOne}, "ユニバース -1"},
       {"universe 256", fixture("A", 1, 7, 256, 1), {}, nullptr},
-      {"universe 257", fixture("A", 1, 7, 257, 1), {FindingKind::UniverseAbove256}, "ユニバース 257 "},
+      {"universe 257",
+       fixture("A", 1, 7, 257, 1),
+       {FindingKind::UniverseAbove256},
+       "ユニバース 257 "},
       // Far past anything the patch file's integer can hold.
       {"universe 2^62",
        fixture("A", 1, 7, std::int64_t{1} << 62, 1),

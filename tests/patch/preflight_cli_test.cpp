@@ -144,13 +144,15 @@ TEST_F(CheckCommand, UsageAndInputFailuresAreStatusTwo) {
 }
 
 // A console reply in the console's own layout: every value starts at the column of its title.
-std::string table(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& widths) {
+std::string table(const std::vector<std::vector<std::string>>& rows,
+                  const std::vector<int>& widths) {
   std::string out;
   for (const auto& cells : rows) {
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       line += cells[i];
-      if (i + 1 < cells.size()) line.append(static_cast<std::size_t>(widths[i]) - cells[i].size(), ' ');
+      if (i + 1 < cells.size())
+        line.append(static_cast<std::size_t>(widths[i]) - cells[i].size(), ' ');
     }
     out += line + "\r\n";
   }
@@ -161,33 +163,32 @@ TEST_F(CheckCommand, SavedConsoleRepliesAddTheConsolesPatch) {
   const std::string records =
       file("r.jsonl", record("Spot", 16, 101, 1, 1) + record("Spot", 16, 102, 1, 33) +
                           record("Wash", 12, 401, 2, 10));
-  const std::string matches =
-      file("m.json", R"({"Spot": {"No": 3, "LongName": "Zeta Spot", "ShortName": "", "Manufacturer": "",
+  const std::string matches = file(
+      "m.json", R"({"Spot": {"No": 3, "LongName": "Zeta Spot", "ShortName": "", "Manufacturer": "",
                   "DMXFootprint": "16", "Mode": "Std"},
                   "Wash": {"No": 5, "LongName": "Zeta Wash", "ShortName": "", "Manufacturer": "",
                   "DMXFootprint": "12", "Mode": ""}})");
   const std::vector<int> fixture_columns = {12, 12, 7, 7, 24, 7};
-  const std::string listing = file(
-      "list_fixture.txt",
-      "List Fixture\r\n" +
-          table({{"", "Name", "FixId", "ChaId", "FixtureType", "Patch", "NoParameters"},
-                 {"Fixture 101", "Spot 1", "101", "", "3 Zeta Spot Std", "1.001", "No"},
-                 {"Fixture 102", "Spot 2", "102", "", "3 Zeta Spot Std", "1.017", "No"},
-                 {"Fixture 201", "Beam 1", "201", "201", "4 Nova Beam 20CH", "2.001", "No"},
-                 {"Fixture 301", "Par 1", "301", "", "12 LED Par 8ch", "", "No"}},
-                fixture_columns));
-  const std::string types = file(
-      "list_fixturetype.txt",
-      table({{"", "No.", "LongName", "ShortName", "Manufacturer", "ShortManu", "DMXFootprint",
-              "Instances", "Mode"},
-             {"FixtureType 3", "3", "Zeta Spot", "ZSpot", "Zeta", "ZETA", "16", "1", "Std"},
-             {"FixtureType 4", "4", "Nova Beam", "NBeam", "Nova", "", "20", "1", "20CH"},
-             {"FixtureType 12", "12", "LED Par", "Par", "Lumen", "LUMEN", "8", "1", "8ch"}},
-            {15, 5, 12, 10, 14, 11, 14, 11}));
+  const std::string listing =
+      file("list_fixture.txt",
+           "List Fixture\r\n" +
+               table({{"", "Name", "FixId", "ChaId", "FixtureType", "Patch", "NoParameters"},
+                      {"Fixture 101", "Spot 1", "101", "", "3 Zeta Spot Std", "1.001", "No"},
+                      {"Fixture 102", "Spot 2", "102", "", "3 Zeta Spot Std", "1.017", "No"},
+                      {"Fixture 201", "Beam 1", "201", "201", "4 Nova Beam 20CH", "2.001", "No"},
+                      {"Fixture 301", "Par 1", "301", "", "12 LED Par 8ch", "", "No"}},
+                     fixture_columns));
+  const std::string types =
+      file("list_fixturetype.txt",
+           table({{"", "No.", "LongName", "ShortName", "Manufacturer", "ShortManu", "DMXFootprint",
+                   "Instances", "Mode"},
+                  {"FixtureType 3", "3", "Zeta Spot", "ZSpot", "Zeta", "ZETA", "16", "1", "Std"},
+                  {"FixtureType 4", "4", "Nova Beam", "NBeam", "Nova", "", "20", "1", "20CH"},
+                  {"FixtureType 12", "12", "LED Par", "Par", "Lumen", "LUMEN", "8", "1", "8ch"}},
+                 {15, 5, 12, 10, 14, 11, 14, 11}));
 
-  const auto outcome =
-      run({"--records", records, "--matches", matches, "--console-listing", listing,
-           "--console-types", types});
+  const auto outcome = run({"--records", records, "--matches", matches, "--console-listing",
+                            listing, "--console-types", types});
   EXPECT_EQ(outcome.status, 1) << outcome.err;
   ASSERT_EQ(outcome.lines.size(), 3u);
   const Json& overlap = outcome.lines[0];
@@ -221,9 +222,9 @@ TEST_F(CheckCommand, SavedConsoleRepliesAddTheConsolesPatch) {
 
   // A reply that is no fixture table, or the types without the listing.
   const std::string nothing = file("nothing.txt", "Error #72: COMMAND NOT EXECUTED\r\n");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--records", records, "--console-listing", nothing},
-           {"--records", records, "--console-types", types}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--records", records, "--console-listing", nothing},
+                                             {"--records", records, "--console-types", types}}) {
     const auto failed = run(args);
     EXPECT_EQ(failed.status, 2) << ::testing::PrintToString(args);
     EXPECT_TRUE(failed.lines.empty());

@@ -25,8 +25,8 @@ TEST(DetectRun, FillsTheFolderFieldWithTheDerivedFolder) {
   }
   EXPECT_EQ(host.importexport_dir(), folder);
   EXPECT_THAT(host.log(), ElementsAre("", "importexportフォルダを自動検出しました: " + folder));
-  EXPECT_THAT(host.busy_calls(), ElementsAre("on:⏳ MA2からimportexportフォルダを検出中...",
-                                             "off:✅ 自動検出 完了"));
+  EXPECT_THAT(host.busy_calls(),
+              ElementsAre("on:⏳ MA2からimportexportフォルダを検出中...", "off:✅ 自動検出 完了"));
   EXPECT_THAT(sim.received_lines(),
               ElementsAre("Login administrator ***", "CD EditSetup", "SelectDrive", "CD Root"));
 }

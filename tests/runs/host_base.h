@@ -49,7 +49,8 @@ class ScriptedHostBase : public RunHost {
     record("update_tree_match:" + type_name + ":" + match_text);
     const auto warnings = data_.id_warnings();
     for (auto& row : rows_) {
-      if (row.key == type_name) row.match = match_text_with_warning(match_text, type_name, warnings);
+      if (row.key == type_name)
+        row.match = match_text_with_warning(match_text, type_name, warnings);
     }
   }
   void set_importexport_dir(const std::string& folder) override {
@@ -120,7 +121,7 @@ class ScriptedHostBase : public RunHost {
   // A question ("integer" or "choice") the script had no answer for: none left
   // (missing_option empty), or the scripted option text is no option of the question.
   virtual void on_unscripted(const char* kind, const std::string& question,
-                          const std::optional<std::string>& missing_option) = 0;
+                             const std::optional<std::string>& missing_option) = 0;
 
  private:
   double time_scale_;

@@ -36,8 +36,7 @@ TEST(HostileConsoleRun, TheImportLogShowsNoPasswordWhateverTheEchoTiming) {
     const char* what;
     std::map<std::string, std::string> replies;
   } cases[] = {
-      {"whole, in the first logged reply",
-       {{"CD EditSetup", login + "\r\n[Edit Setup]>"}}},
+      {"whole, in the first logged reply", {{"CD EditSetup", login + "\r\n[Edit Setup]>"}}},
       {"cut between the login reply and the first logged one",
        {{login, "Login administrator s3"}, {"CD EditSetup", "cret\r\n[Edit Setup]>"}}},
       {"cut between two logged replies",
@@ -50,7 +49,7 @@ TEST(HostileConsoleRun, TheImportLogShowsNoPasswordWhateverTheEchoTiming) {
     LoopbackServer server(answering_console("", c.replies));
     ScriptedHost host;
     host.working_data().set_records_and_matches(rig_records(),
-                                        {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
+                                                {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
     FieldSnapshot snapshot = console_snapshot(server.port());
     snapshot.password = "s3cret";
     snapshot.importexport_dir = dir.file("importexport");
@@ -70,9 +69,10 @@ TEST(HostileConsoleRun, AConsolePatchCutOffIsAFailureNotAShorterPatch) {
   LoopbackServer server([](Peer& peer) {
     while (const auto line = peer.read_line()) {
       if (*line == "List Fixture") {
-        peer.send("            Name        FixId  ChaId  FixtureType             Patch\r\n"
-                  "Fixture 101 ZSpot575 1  101           3 Zeta Spot 575 Std     1.001\r\n"
-                  "Fixture 102 ZSp");
+        peer.send(
+            "            Name        FixId  ChaId  FixtureType             Patch\r\n"
+            "Fixture 101 ZSpot575 1  101           3 Zeta Spot 575 Std     1.001\r\n"
+            "Fixture 102 ZSp");
         peer.close();
         return;
       }
@@ -93,9 +93,9 @@ TEST(HostileConsoleRun, ADrivePathWithANulFailsDetectionAndLeavesTheField) {
   ScriptedHost host;
   auto_detect_dir_worker(host, console_snapshot(server.port()));
   EXPECT_EQ(host.status(), "⚠ 検出失敗");
-  EXPECT_THAT(host.log(), ::testing::ElementsAre(
-                              "", "⚠ MA2が返したドライブのパスに制御文字が含まれています。",
-                              "手動で importexport フォルダを指定してください。"));
+  EXPECT_THAT(host.log(),
+              ::testing::ElementsAre("", "⚠ MA2が返したドライブのパスに制御文字が含まれています。",
+                                     "手動で importexport フォルダを指定してください。"));
   EXPECT_FALSE(host.importexport_dir().has_value());
 }
 

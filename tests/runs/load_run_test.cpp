@@ -41,9 +41,8 @@ TEST(LoadRun, UniverseBlockLoadLogsSummaryAndFillsTableInFirstAppearanceOrder) {
   TempDir dir;
   // Wash appears first, so the table and the summary are not in code-point order.
   const std::string path = write_universe_blocks(
-      dir.file("rig.xlsx"),
-      {{1, "FOH", {{"Wash", 8, {{11, 1}}}, {"Spot", 16, {{1, 9}, {2, 25}}}}},
-       {2, "Back", {{"Spot", 16, {{3, 1}}}}}});
+      dir.file("rig.xlsx"), {{1, "FOH", {{"Wash", 8, {{11, 1}}}, {"Spot", 16, {{1, 9}, {2, 25}}}}},
+                             {2, "Back", {{"Spot", 16, {{3, 1}}}}}});
   ScriptedHost host;
   load_and_match_worker(host, load_snapshot(path, "tamsa"));
 
@@ -89,25 +88,24 @@ TEST(LoadRun, ColumnMappedLoadShowsPreviewAsksAndReadsFromHeaderRow) {
   host.answer_choices({"Name", "ID", "Univ", "Addr", "Pos"});
   load_and_match_worker(host, load_snapshot(path, "simple"));
 
-  EXPECT_THAT(host.log(),
-              ElementsAreArray(concat(
-                  {
-                      "",
-                      "シンプル形式として読み込みます: " + path,
-                      "---- 先頭数行のプレビュー ----",
-                      "[行 0] ['Show X', 'nan', 'nan', 'nan', 'nan']",
-                      "[行 1] ['nan', 'nan', 'nan', 'nan', 'nan']",
-                      "[行 2] ['Name', 'ID', 'Univ', 'Addr', 'Pos']",
-                      "[行 3] ['Spot (16ch) 1', '1', '1', '1', 'FOH']",
-                      "[行 4] ['Spot (16ch) 2', '2', '1', '17', 'FOH']",
-                      "[行 5] ['Wash 1', '11', '2', '1', 'nan']",
-                      "",
-                      "合計 3 件のFixtureを読み取りました。",
-                      "==== 機材種類ごとの台数 ====",
-                      "Spot: 2台",
-                      "Wash 1: 1台",
-                  },
-                  kBadPortMatchTail)));
+  EXPECT_THAT(host.log(), ElementsAreArray(concat(
+                              {
+                                  "",
+                                  "シンプル形式として読み込みます: " + path,
+                                  "---- 先頭数行のプレビュー ----",
+                                  "[行 0] ['Show X', 'nan', 'nan', 'nan', 'nan']",
+                                  "[行 1] ['nan', 'nan', 'nan', 'nan', 'nan']",
+                                  "[行 2] ['Name', 'ID', 'Univ', 'Addr', 'Pos']",
+                                  "[行 3] ['Spot (16ch) 1', '1', '1', '1', 'FOH']",
+                                  "[行 4] ['Spot (16ch) 2', '2', '1', '17', 'FOH']",
+                                  "[行 5] ['Wash 1', '11', '2', '1', 'nan']",
+                                  "",
+                                  "合計 3 件のFixtureを読み取りました。",
+                                  "==== 機材種類ごとの台数 ====",
+                                  "Spot: 2台",
+                                  "Wash 1: 1台",
+                              },
+                              kBadPortMatchTail)));
   ASSERT_EQ(host.integer_questions().size(), 1u);
   EXPECT_EQ(host.integer_questions()[0].text, "ヘッダー行|ヘッダー(列名)の行番号は?|0");
   const std::vector<std::string> options = {"Name", "ID", "Univ", "Addr", "Pos", "(なし)"};
@@ -134,7 +132,8 @@ TEST(LoadRun, PositionNoneEitherWayGivesEmptyPositions) {
   for (const std::string header : {"Pos", "(なし)"}) {
     SCOPED_TRACE(header);
     TempDir dir;
-    const std::string path = write_simple(dir.file("s.xlsx"), {{"Spot (16ch) 1", "1", "1", "1", "FOH"}}, header);
+    const std::string path =
+        write_simple(dir.file("s.xlsx"), {{"Spot (16ch) 1", "1", "1", "1", "FOH"}}, header);
     ScriptedHost host;
     host.answer_integer(2);
     host.answer_choices({"Name", "ID", "Univ", "Addr", "(なし)"});
@@ -187,9 +186,10 @@ TEST_P(FailedLoadTest, StopsWithZeroMessageAndEmptyStatus) {
       break;
   }
   // What an earlier, successful load and match left behind.
-  host.working_data().set_records_and_warnings({addresslist::AddressRecord{"Old 1", "Old", 4, 1, 1, 1, ""}},
-                                               {{"Old", "w"}});
-  host.working_data().set_type_matches({{"Old", console::FixtureTypeEntry{7, "Old", "", "", "4", ""}}});
+  host.working_data().set_records_and_warnings(
+      {addresslist::AddressRecord{"Old 1", "Old", 4, 1, 1, 1, ""}}, {{"Old", "w"}});
+  host.working_data().set_type_matches(
+      {{"Old", console::FixtureTypeEntry{7, "Old", "", "", "4", ""}}});
   host.refresh_tree_counts();
 
   FieldSnapshot snapshot = load_snapshot(path, c.format);
@@ -198,14 +198,16 @@ TEST_P(FailedLoadTest, StopsWithZeroMessageAndEmptyStatus) {
   const auto& log = host.log();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "");
-  EXPECT_EQ(log[1], std::string(c.format == std::string("tamsa") ? "Tamsa形式として読み込みます: "
-                                                                    : "シンプル形式として読み込みます: ") +
-                        path);
+  EXPECT_EQ(log[1],
+            std::string(c.format == std::string("tamsa") ? "Tamsa形式として読み込みます: "
+                                                         : "シンプル形式として読み込みます: ") +
+                path);
   if (c.expect_error) {
     EXPECT_THAT(log[log.size() - 2], StartsWith("エラー: "));
   } else {
-    EXPECT_THAT(std::vector<std::string>(log.end() - 4, log.end() - 1),
-                ElementsAre("", "合計 0 件のFixtureを読み取りました。", "==== 機材種類ごとの台数 ===="));
+    EXPECT_THAT(
+        std::vector<std::string>(log.end() - 4, log.end() - 1),
+        ElementsAre("", "合計 0 件のFixtureを読み取りました。", "==== 機材種類ごとの台数 ===="));
   }
   EXPECT_EQ(log.back(), "読み込めたFixtureが0件のため、処理を中止します。");
   EXPECT_THAT(host.busy_calls(), ElementsAre("on:⏳ Excel読み込み中...", "off:"));
@@ -229,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadRun, DuplicateIdsWithinTypesShowWarnedRowsAndTheWarningWindow) {
   TempDir dir;
-  const std::string path =
-      write_universe_blocks(dir.file("dups.xlsx"),
-                  {{1, "FOH", {{"Wash", 8, {{5, 1}, {5, 9}}}, {"Spot", 16, {{21, 17}, {21, 33}, {22, 49}}}}}});
+  const std::string path = write_universe_blocks(
+      dir.file("dups.xlsx"),
+      {{1, "FOH", {{"Wash", 8, {{5, 1}, {5, 9}}}, {"Spot", 16, {{21, 17}, {21, 33}, {22, 49}}}}}});
   ScriptedHost host;
   load_and_match_worker(host, load_snapshot(path, "tamsa"));
 
@@ -253,8 +255,9 @@ TEST(LoadRun, DuplicateIdsWithinTypesShowWarnedRowsAndTheWarningWindow) {
 
 TEST(LoadRun, IdsSharedAcrossTypesAreRenumberedBeforeTheTable) {
   TempDir dir;
-  const std::string path = write_universe_blocks(
-      dir.file("shared.xlsx"), {{1, "", {{"Spot", 16, {{1, 1}, {2, 17}}}, {"Wash", 8, {{1, 33}}}}}});
+  const std::string path =
+      write_universe_blocks(dir.file("shared.xlsx"),
+                            {{1, "", {{"Spot", 16, {{1, 1}, {2, 17}}}, {"Wash", 8, {{1, 33}}}}}});
   ScriptedHost host;
   load_and_match_worker(host, load_snapshot(path, "tamsa"));
   EXPECT_TRUE(host.logged("  Wash: 1-1 -> 101-101"));

@@ -28,14 +28,16 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir));
   // Workbook order differs from code-point order on purpose.
-  const std::string path = write_universe_blocks(dir.file("rig.xlsx"), {{1, "FOH",
-                                                               {{"ムービング", 8, {{1, 1}}},
-                                                                {"beam", 12, {{2, 9}}},
-                                                                {"Zeta Wash", 12, {{3, 21}}},
-                                                                {"Spot", 20, {{4, 33}}},
-                                                                {"ZETA SPOT", 16, {{5, 53}, {6, 69}}},
-                                                                {"Par64", 4, {{7, 85}}},
-                                                                {"zeta wash", 12, {{8, 89}}}}}});
+  const std::string path =
+      write_universe_blocks(dir.file("rig.xlsx"), {{1,
+                                                    "FOH",
+                                                    {{"ムービング", 8, {{1, 1}}},
+                                                     {"beam", 12, {{2, 9}}},
+                                                     {"Zeta Wash", 12, {{3, 21}}},
+                                                     {"Spot", 20, {{4, 33}}},
+                                                     {"ZETA SPOT", 16, {{5, 53}, {6, 69}}},
+                                                     {"Par64", 4, {{7, 85}}},
+                                                     {"zeta wash", 12, {{8, 89}}}}}});
   ScriptedHost host;
   host.answer_choice("No.4 Zeta Spot / Acme / Extended / 24ch");  // Spot
   host.answer_choice(std::nullopt);                               // beam: dialog closed
@@ -44,26 +46,30 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
   snapshot.port = std::to_string(sim.port());
   load_and_match_worker(host, snapshot);
 
-  EXPECT_THAT(match_part(host),
-              ElementsAre("", "MA2に接続してFixture Type一覧を取得しています...",
-                          "MA2から 4 件のFixture Typeを取得しました。",
-                          "'Par64' -> 名称類似(score=2) [No.6 LED Par 64]",
-                          "'Spot' -> 選択 [No.4 Zeta Spot / Acme / Extended / 24ch]",
-                          "'ZETA SPOT' -> 名称類似(score=4)+ch数一致 [No.3 Zeta Spot / 16ch]",
-                          "'Zeta Wash' -> 名称完全一致 [No.5 Zeta Wash]",
-                          "'beam' はスキップされました。",
-                          "'zeta wash' -> 名称完全一致 [No.5 Zeta Wash]",
-                          "'ムービング' はスキップされました。", "",
-                          "未解決のためXMLから除外: ['beam', 'ムービング']", "", "照合が完了しました。",
-                          "", kCompletion));
+  EXPECT_THAT(
+      match_part(host),
+      ElementsAre("", "MA2に接続してFixture Type一覧を取得しています...",
+                  "MA2から 4 件のFixture Typeを取得しました。",
+                  "'Par64' -> 名称類似(score=2) [No.6 LED Par 64]",
+                  "'Spot' -> 選択 [No.4 Zeta Spot / Acme / Extended / 24ch]",
+                  "'ZETA SPOT' -> 名称類似(score=4)+ch数一致 [No.3 Zeta Spot / 16ch]",
+                  "'Zeta Wash' -> 名称完全一致 [No.5 Zeta Wash]", "'beam' はスキップされました。",
+                  "'zeta wash' -> 名称完全一致 [No.5 Zeta Wash]",
+                  "'ムービング' はスキップされました。", "",
+                  "未解決のためXMLから除外: ['beam', 'ムービング']", "", "照合が完了しました。", "",
+                  kCompletion));
 
   const std::vector<std::string> all_types = {
       "No.3 Zeta Spot / Acme / Standard / 16ch", "No.4 Zeta Spot / Acme / Extended / 24ch",
-      "No.5 Zeta Wash / Acme / Basic / 12ch", "No.6 LED Par 64 / Generic / RGBW / 4ch", "(スキップ)"};
+      "No.5 Zeta Wash / Acme / Basic / 12ch", "No.6 LED Par 64 / Generic / RGBW / 4ch",
+      "(スキップ)"};
   ASSERT_EQ(host.choice_questions().size(), 3u);
-  EXPECT_EQ(host.choice_questions()[0].text, "Excelの「Spot」(20ch) は、MAのどのFixture Typeですか?");
-  EXPECT_EQ(host.choice_questions()[1].text, "Excelの「beam」(12ch) は、MAのどのFixture Typeですか?");
-  EXPECT_EQ(host.choice_questions()[2].text, "Excelの「ムービング」(8ch) は、MAのどのFixture Typeですか?");
+  EXPECT_EQ(host.choice_questions()[0].text,
+            "Excelの「Spot」(20ch) は、MAのどのFixture Typeですか?");
+  EXPECT_EQ(host.choice_questions()[1].text,
+            "Excelの「beam」(12ch) は、MAのどのFixture Typeですか?");
+  EXPECT_EQ(host.choice_questions()[2].text,
+            "Excelの「ムービング」(8ch) は、MAのどのFixture Typeですか?");
   for (const auto& q : host.choice_questions()) EXPECT_EQ(q.options, all_types);
 
   const auto matches = host.working_data().type_matches();
@@ -80,13 +86,12 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
 
   std::vector<std::string> match_column;
   for (const auto& row : host.rows()) match_column.push_back(row.key + " = " + row.match);
-  EXPECT_THAT(match_column,
-              ElementsAre("ムービング = スキップ(未対応)", "beam = スキップ(未対応)",
-                          "Zeta Wash = OK: No.5 Zeta Wash / Acme / Basic / 12ch",
-                          "Spot = OK: No.4 Zeta Spot / Acme / Extended / 24ch",
-                          "ZETA SPOT = OK: No.3 Zeta Spot / Acme / Standard / 16ch",
-                          "Par64 = OK: No.6 LED Par 64 / Generic / RGBW / 4ch",
-                          "zeta wash = OK: No.5 Zeta Wash / Acme / Basic / 12ch"));
+  EXPECT_THAT(match_column, ElementsAre("ムービング = スキップ(未対応)", "beam = スキップ(未対応)",
+                                        "Zeta Wash = OK: No.5 Zeta Wash / Acme / Basic / 12ch",
+                                        "Spot = OK: No.4 Zeta Spot / Acme / Extended / 24ch",
+                                        "ZETA SPOT = OK: No.3 Zeta Spot / Acme / Standard / 16ch",
+                                        "Par64 = OK: No.6 LED Par 64 / Generic / RGBW / 4ch",
+                                        "zeta wash = OK: No.5 Zeta Wash / Acme / Basic / 12ch"));
   EXPECT_EQ(host.status(), "✅ 読み込み・照合 完了");
   EXPECT_FALSE(host.busy());
   // One conversation, listing only.
@@ -104,11 +109,12 @@ TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
   snapshot.port = std::to_string(sim.port());
   load_and_match_worker(host, snapshot);
 
-  EXPECT_THAT(match_part(host),
-              ElementsAre("", "MA2に接続してFixture Type一覧を取得しています...",
-                          "MA2から 0 件のFixture Typeを取得しました。", "'Spot' はスキップされました。",
-                          "'Wash' はスキップされました。", "", "未解決のためXMLから除外: ['Spot', 'Wash']",
-                          "", "照合が完了しました。", "照合が1件も成立しませんでした。", "", kCompletion));
+  EXPECT_THAT(
+      match_part(host),
+      ElementsAre("", "MA2に接続してFixture Type一覧を取得しています...",
+                  "MA2から 0 件のFixture Typeを取得しました。", "'Spot' はスキップされました。",
+                  "'Wash' はスキップされました。", "", "未解決のためXMLから除外: ['Spot', 'Wash']",
+                  "", "照合が完了しました。", "照合が1件も成立しませんでした。", "", kCompletion));
   for (const auto& q : host.choice_questions()) EXPECT_THAT(q.options, ElementsAre("(スキップ)"));
   EXPECT_TRUE(host.working_data().records().empty());
   for (const auto& row : host.rows()) EXPECT_EQ(row.match, "スキップ(未対応)");
@@ -117,8 +123,8 @@ TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
 
 TEST(MatchStep, SecondLoadWithConsoleStoppedLeavesNoMatchesAndSaysConnectionError) {
   TempDir dir;
-  const std::string path =
-      write_universe_blocks(dir.file("rig.xlsx"), {{1, "", {{"Zeta Wash", 12, {{1, 1}, {2, 13}}}}}});
+  const std::string path = write_universe_blocks(dir.file("rig.xlsx"),
+                                                 {{1, "", {{"Zeta Wash", 12, {{1, 1}, {2, 13}}}}}});
   ScriptedHost host;
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
   {

@@ -22,9 +22,11 @@ inline constexpr const char* kLibrary =
     "5|Zeta Wash|ZW|Acme|AC|12|Basic\n"
     "6|LED Par 64|LP64|Generic|GEN|4|RGBW\n";
 
-inline const console::FixtureTypeEntry kZetaSpotStandard{3, "Zeta Spot", "ZS", "Acme", "16", "Standard"};
+inline const console::FixtureTypeEntry kZetaSpotStandard{3,      "Zeta Spot", "ZS",
+                                                         "Acme", "16",        "Standard"};
 inline const console::FixtureTypeEntry kZetaWash{5, "Zeta Wash", "ZW", "Acme", "12", "Basic"};
-inline const console::FixtureTypeEntry kZetaWashExtended{7, "Zeta Wash", "ZW", "Acme", "18", "Extended"};
+inline const console::FixtureTypeEntry kZetaWashExtended{7,      "Zeta Wash", "ZW",
+                                                         "Acme", "18",        "Extended"};
 
 // A simulator with the given library text and faults; the library file lives in dir.
 inline ConsoleSim::Options sim_options(const TempDir& dir, const std::string& library = kLibrary,

@@ -88,11 +88,14 @@ TEST(WriteFileAtomically, NextWriteRemovesStaleTemporaryFilesOfItsOwnName) {
   const std::filesystem::path target = folder / "generated_patch.xml";
   const std::vector<std::string> stale = {"generated_patch.xml.tmp-81234567890-4242-0",
                                           "generated_patch.xml.tmp-1-2-3"};
-  const std::vector<std::string> kept = {
-      "generated_patch.xml.tmp-notes",     "generated_patch.xml.tmp-1-2",
-      "generated_patch.xml.tmp-1-2-3-4",   "generated_patch.xml.tmp-1--3",
-      "other.xml.tmp-1-2-3",               "generated_patch.xml.bak",
-      "xgenerated_patch.xml.tmp-1-2-3",    "generated_patch.xml.tmp-1-2-3.keep"};
+  const std::vector<std::string> kept = {"generated_patch.xml.tmp-notes",
+                                         "generated_patch.xml.tmp-1-2",
+                                         "generated_patch.xml.tmp-1-2-3-4",
+                                         "generated_patch.xml.tmp-1--3",
+                                         "other.xml.tmp-1-2-3",
+                                         "generated_patch.xml.bak",
+                                         "xgenerated_patch.xml.tmp-1-2-3",
+                                         "generated_patch.xml.tmp-1-2-3.keep"};
   for (const auto& name : stale) std::ofstream(folder / name) << "half a patch";
   for (const auto& name : kept) std::ofstream(folder / name) << "someone else's";
   // A folder of that name is not a file this program wrote.
@@ -133,7 +136,8 @@ TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
 
 #ifndef _WIN32
 TEST(PlatformFiles, PosixReadsConsoleBackslashesAsSeparatorsAndKeepsLineFeeds) {
-  EXPECT_EQ(detail::folder_path_from_text("C:\\x\\importexport"), std::filesystem::path("C:/x/importexport"));
+  EXPECT_EQ(detail::folder_path_from_text("C:\\x\\importexport"),
+            std::filesystem::path("C:/x/importexport"));
   EXPECT_EQ(detail::path_text(detail::folder_path_from_text("/show/ドライブ\\importexport") /
                               "generated_patch.xml"),
             "/show/ドライブ/importexport/generated_patch.xml");

@@ -177,9 +177,9 @@ struct UniverseBlock {
 
 // The blocks side by side from column A, two columns each, on the layout's fixed sheet unless
 // another is named. Returns the path.
-inline std::string write_universe_blocks(const std::string& path,
-                                         const std::vector<UniverseBlock>& blocks,
-                                         const std::string& sheet_name = addresslist::kTamsaSheetName) {
+inline std::string write_universe_blocks(
+    const std::string& path, const std::vector<UniverseBlock>& blocks,
+    const std::string& sheet_name = addresslist::kTamsaSheetName) {
   WorkbookBuilder book(path);
   lxw_worksheet* ws = book.sheet(sheet_name);
   int col = 0;

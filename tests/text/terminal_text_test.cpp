@@ -28,7 +28,9 @@ TEST(EscapeControlCharacters, EscapesControlsAndBrokenBytesOnly) {
       {"tab\tline\nend\r", "tab\\x09line\\x0aend\\x0d"},
       {"del\x7F", "del\\x7f"},
       // C1 controls: U+009B is a CSI to some terminals.
-      {"\xC2\x9B" "2J \xC2\x85", "\\x9b2J \\x85"},
+      {"\xC2\x9B"
+       "2J \xC2\x85",
+       "\\x9b2J \\x85"},
       // Invalid sequences show their bytes; a real U+FFFD stays.
       {"\xFF\xC3 \xEF\xBF\xBD", "\\xff\\xc3 \xEF\xBF\xBD"},
       {"\xE3\x81", "\\xe3\\x81"},

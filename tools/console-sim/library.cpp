@@ -64,7 +64,8 @@ std::vector<FixtureType> parse_library(std::string_view text, const std::string&
 
 std::vector<FixtureType> load_library(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the library " + plexaro::platform::utf8_from_path(file));
+  if (!in)
+    throw std::runtime_error("cannot read the library " + plexaro::platform::utf8_from_path(file));
   std::ostringstream content;
   content << in.rdbuf();
   return parse_library(content.str(), plexaro::platform::utf8_from_path(file));

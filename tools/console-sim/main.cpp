@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "library.h"
-#include "platform/platform.h"
 #include "options.h"
+#include "platform/platform.h"
 #include "session.h"
 #include "sim_state.h"
 

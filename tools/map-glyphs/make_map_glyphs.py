@@ -112,6 +112,8 @@ def main():
         "namespace plexaro::patch::glyphs {",
         "",
         f"const std::size_t kCjkCount = {len(CHARS)};",
+        "// One glyph row per line reads as the picture it is; the formatter would pack them.",
+        "// clang-format off",
         "const CjkGlyph kCjk[] = {",
     ]
     for ch in CHARS:
@@ -120,7 +122,7 @@ def main():
         for row in cell:
             out.append('        "' + "".join("0123456789ABCDEF"[v] for v in row) + '",')
         out.append("    }}},")
-    out += ["};", "", "}  // namespace plexaro::patch::glyphs", ""]
+    out += ["};", "// clang-format on", "", "}  // namespace plexaro::patch::glyphs", ""]
     target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "patch",
                           "universe_map_glyphs.cpp")
     with open(os.path.normpath(target), "w", encoding="utf-8") as f:

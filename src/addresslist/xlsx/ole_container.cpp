@@ -111,8 +111,8 @@ class CompoundFile {
     const std::uint64_t per_sector = sector_bytes_ / 4;
     const auto holder = fat_sector(sector / per_sector);
     if (!holder || *holder > kMaxRegularSector) return std::nullopt;
-    const auto next =
-        read_u32((static_cast<std::uint64_t>(*holder) + 1) * sector_bytes_ + 4 * (sector % per_sector));
+    const auto next = read_u32((static_cast<std::uint64_t>(*holder) + 1) * sector_bytes_ +
+                               4 * (sector % per_sector));
     if (!next || (*next > kMaxRegularSector && *next != kEndOfChain)) return std::nullopt;
     return next;
   }
