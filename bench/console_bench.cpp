@@ -18,7 +18,7 @@ namespace {
 namespace console = plexaro::console;
 namespace pacing = plexaro::console::pacing;
 
-constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
+constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLogin.total();
 constexpr double kLimitSeconds = 0.050;
 
 std::string padded(std::string text, std::size_t width) {
@@ -131,24 +131,21 @@ void run_conversation(benchmark::State& state, double fixed_seconds,
 }
 
 void BM_FixtureTypeListing(benchmark::State& state) {
-  run_conversation(state, kLoginFixed + pacing::kListPause + pacing::kListWait,
-                   [](std::uint16_t port) {
-                     return console::fetch_ma_fixturetypes("127.0.0.1", port, "u", "p").size();
-                   });
+  run_conversation(state, kLoginFixed + pacing::kList.total(), [](std::uint16_t port) {
+    return console::fetch_ma_fixturetypes("127.0.0.1", port, "u", "p").size();
+  });
 }
 
 void BM_GroupListing(benchmark::State& state) {
-  run_conversation(state, kLoginFixed + pacing::kListPause + pacing::kListWait,
-                   [](std::uint16_t port) {
-                     return console::fetch_used_group_numbers("127.0.0.1", port, "u", "p").size();
-                   });
+  run_conversation(state, kLoginFixed + pacing::kList.total(), [](std::uint16_t port) {
+    return console::fetch_used_group_numbers("127.0.0.1", port, "u", "p").size();
+  });
 }
 
 void BM_ImportFolderDetection(benchmark::State& state) {
   run_conversation(state,
-                   kLoginFixed + pacing::kDetectEditSetupPause + pacing::kDetectEditSetupWait +
-                       pacing::kDetectSelectDrivePause + pacing::kDetectSelectDriveWait +
-                       pacing::kDetectRootPause + pacing::kDetectRootWait,
+                   kLoginFixed + pacing::kDetectEditSetup.total() +
+                       pacing::kDetectSelectDrive.total() + pacing::kDetectRoot.total(),
                    [](std::uint16_t port) {
                      return console::fetch_importexport_dir("127.0.0.1", port, "u", "p").size();
                    });

@@ -34,7 +34,7 @@ class TimedHost : public runs::testing::ScriptedHostBase {
 
   void print(const std::string& message) override {
     const auto now = Clock::now();
-    if (message.find_first_not_of(" \t\r\n") == std::string::npos) return;  // the sink drops it
+    if (dropped_by_sink(message)) return;
     printed_.push_back({now, message});
     if (echo_) std::printf("%s\n", message.c_str());
   }

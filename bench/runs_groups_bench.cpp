@@ -30,12 +30,11 @@ using plexaro::runs::bench::seconds_between;
 using plexaro::runs::bench::TimedHost;
 using plexaro::test_support::ConsoleSim;
 
-constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
-constexpr double kPerGroupFixed = pacing::kGroupClearPause + pacing::kGroupClearWait +
-                                  pacing::kGroupSelectPause + pacing::kGroupSelectWait +
-                                  pacing::kGroupStorePause + pacing::kGroupStoreWait;
-constexpr double kReadBackFixed = pacing::kGroupListPause + pacing::kGroupListWait;
-constexpr double kListFixed = kLoginFixed + pacing::kListPause + pacing::kListWait;
+constexpr double kLoginFixed = pacing::kGreetingWait + pacing::kLogin.total();
+constexpr double kPerGroupFixed =
+    pacing::kGroupClear.total() + pacing::kGroupSelect.total() + pacing::kGroupStore.total();
+constexpr double kReadBackFixed = pacing::kGroupList.total();
+constexpr double kListFixed = kLoginFixed + pacing::kList.total();
 constexpr double kLimitSeconds = 1.0;
 
 // Five types at three positions each: every type gives its own group and three position groups.

@@ -31,18 +31,15 @@ using plexaro::runs::bench::seconds_between;
 using plexaro::runs::bench::TimedHost;
 using plexaro::test_support::ConsoleSim;
 
-constexpr double kLogin = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
-constexpr double kListing = kLogin + pacing::kListPause + pacing::kListWait;
-constexpr double kDetect = kLogin + pacing::kDetectEditSetupPause + pacing::kDetectEditSetupWait +
-                           pacing::kDetectSelectDrivePause + pacing::kDetectSelectDriveWait +
-                           pacing::kDetectRootPause + pacing::kDetectRootWait;
-constexpr double kImport = kLogin + 3 * (pacing::kImportStepPause + pacing::kImportStepWait) +
-                           pacing::kImportRootPause + pacing::kImportRootWait +
-                           pacing::kImportListPause + pacing::kImportListWait;
-constexpr double kPerGroup = pacing::kGroupClearPause + pacing::kGroupClearWait +
-                             pacing::kGroupSelectPause + pacing::kGroupSelectWait +
-                             pacing::kGroupStorePause + pacing::kGroupStoreWait;
-constexpr double kGroupReadBack = pacing::kGroupListPause + pacing::kGroupListWait;
+constexpr double kLogin = pacing::kGreetingWait + pacing::kLogin.total();
+constexpr double kListing = kLogin + pacing::kList.total();
+constexpr double kDetect = kLogin + pacing::kDetectEditSetup.total() +
+                           pacing::kDetectSelectDrive.total() + pacing::kDetectRoot.total();
+constexpr double kImport = kLogin + 3 * pacing::kImportStep.total() + pacing::kImportRoot.total() +
+                           pacing::kImportList.total();
+constexpr double kPerGroup =
+    pacing::kGroupClear.total() + pacing::kGroupSelect.total() + pacing::kGroupStore.total();
+constexpr double kGroupReadBack = pacing::kGroupList.total();
 
 // One workbook row and what the console must end up with for it.
 struct RigRow {

@@ -145,8 +145,8 @@ void MA2GuiApp::_refresh_tree_counts() {
   const QColor warning_colour("#c00000");
   tree->clear();
   tree_keys_.clear();
-  auto [records, warnings] = working_.records_and_warnings();
-  for (runs::TreeRow& row : runs::tree_rows(records, warnings)) {
+  const auto data = working_.snapshot();
+  for (runs::TreeRow& row : runs::tree_rows(data.records, data.id_warnings)) {
     auto* item = new QTreeWidgetItem(
         tree, QStringList{shown(row.label), qs(row.ch), qs(row.count), shown(row.match)});
     item->setToolTip(0, item->text(0));

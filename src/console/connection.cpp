@@ -146,9 +146,7 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
   conn.impl().echo_mask = detail::LoginEchoMask(username, password);
   recv_all(conn, pacing::kGreetingWait);
   // Never logged: the line carries the password.
-  send_line(conn, "Login " + username + " " + password);
-  pause(conn, pacing::kLoginPause);
-  recv_all(conn, pacing::kLoginWait);
+  step(conn, "Login " + username + " " + password, pacing::kLogin);
   return conn;
 }
 
@@ -214,6 +212,13 @@ std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec) {
 
 void pause(const ConsoleConnection& conn, double seconds) {
   std::this_thread::sleep_for(scaled(seconds, conn.time_scale()));
+}
+
+std::string step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                 Reply reply) {
+  send_line(conn, command);
+  pause(conn, pacing.pause);
+  return reply == Reply::whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);
 }
 
 }  // namespace plexaro::console

@@ -1,5 +1,6 @@
-// The console link: one logged-in connection per conversation, the listings read over it and
-// the import-folder detection.
+// The console link: one logged-in connection per conversation, and every conversation the
+// program holds with the console: the listings, the import-folder detection, the import and
+// the storing of groups. The runs pass their logging in; no other code talks to the console.
 //
 // Thread rules: a ConsoleConnection belongs to the one thread that opened it (a run's background
 // thread) and is never shared. The parsers and the path helpers are pure and may be called from
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,20 +63,35 @@ inline constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
 inline constexpr const char* kCredentialLineBreakMessage =
     "ユーザー名またはパスワードに改行を含めることはできません。";
 
+// The pause after one command of a conversation and the quiet wait that reads its reply, in
+// seconds at time scale 1.0.
+struct StepPacing {
+  double pause;
+  double wait;
+
+  constexpr double total() const { return pause + wait; }
+};
+
 // Every pause and quiet wait of the conversations, in seconds at time scale 1.0. The console is
 // paced by time alone: no reply is parsed to decide when it is complete.
 namespace pacing {
-constexpr double kConnectTimeout = 5.0, kGreetingWait = 2.0, kLoginPause = 0.5, kLoginWait = 2.0,
-                 kListPause = 1.0, kListWait = 2.0, kDetectEditSetupPause = 0.5,
-                 kDetectEditSetupWait = 1.5, kDetectSelectDrivePause = 1.0,
-                 kDetectSelectDriveWait = 2.0, kDetectRootPause = 0.5, kDetectRootWait = 1.5,
-                 kImportStepPause = 1.0, kImportStepWait = 2.0, kImportRootPause = 0.5,
-                 kImportRootWait = 2.0, kGroupSelectPause = 0.5, kGroupSelectWait = 1.5,
-                 kGroupStorePause = 0.5, kGroupStoreWait = 1.5, kDefaultRecvWait = 1.5;
+constexpr double kConnectTimeout = 5.0;
+constexpr double kGreetingWait = 2.0;
+constexpr StepPacing kLogin{0.5, 2.0};
+constexpr StepPacing kList{1.0, 2.0};
+constexpr StepPacing kDetectEditSetup{0.5, 1.5};
+constexpr StepPacing kDetectSelectDrive{1.0, 2.0};
+constexpr StepPacing kDetectRoot{0.5, 1.5};
+constexpr StepPacing kImportStep{1.0, 2.0};
+constexpr StepPacing kImportRoot{0.5, 2.0};
+constexpr StepPacing kGroupSelect{0.5, 1.5};
+constexpr StepPacing kGroupStore{0.5, 1.5};
+constexpr double kDefaultRecvWait = 1.5;
 // The read-backs: the patch listed after the import (same connection, after CD Root), the clean
 // selection before each group's selection, and the groups listed after the last store.
-constexpr double kImportListPause = 1.0, kImportListWait = 2.0, kGroupClearPause = 0.5,
-                 kGroupClearWait = 1.0, kGroupListPause = 1.0, kGroupListWait = 2.0;
+constexpr StepPacing kImportList{1.0, 2.0};
+constexpr StepPacing kGroupClear{0.5, 1.0};
+constexpr StepPacing kGroupList{1.0, 2.0};
 // The longest one read until quiet may take, however the console keeps sending: ten times the
 // longest reply seen from a real console, and short enough that a console that dribbles bytes
 // forever frees its run (and its socket) within half a minute.
@@ -136,6 +153,19 @@ std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec);
 // Blocks for seconds * conn.time_scale().
 void pause(const ConsoleConnection& conn, double seconds);
 
+// How a step reads its reply: as recv_all does, or whole as recv_whole_reply does.
+enum class Reply { as_received, whole };
+
+// One step of a conversation: sends command, pauses for pacing.pause and reads until the
+// console has been quiet for pacing.wait. The reply, with the errors of send_line and of the
+// chosen read.
+std::string step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                 Reply reply = Reply::as_received);
+
+// Where a conversation writes its log lines: one call per message; a message that begins with
+// "\n" shows after an empty line.
+using LogLine = std::function<void(const std::string&)>;
+
 // The listings below are read after the terminal's control sequences are taken out. Where a
 // title line comes before the first listed object, each object line is cut at the columns of
 // its titles, so a blank cell stays blank; a line that does not follow those columns, and every
@@ -190,6 +220,49 @@ std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::in
                                                 const std::string& username,
                                                 const std::string& password,
                                                 double time_scale = 1.0);
+
+// What the console already holds, for the patch check: the replies of "List Fixture" and of
+// "List FixtureType", asked in that order on one connection. Besides the errors of the
+// connection, ConsoleReplyError where the console cuts a listing off (a part of the patch is no
+// patch).
+struct PatchListings {
+  std::string fixtures;
+  std::string types;
+};
+PatchListings fetch_patch_listings(const std::string& host, std::int64_t port,
+                                   const std::string& username, const std::string& password,
+                                   double time_scale = 1.0);
+
+// Makes the console import generated_patch.xml from its importexport folder as a layer. Fixed
+// text: nothing from the workbook or the settings enters a command the console runs.
+inline constexpr const char* kImportCommand = "Import \"generated_patch\" At Layers";
+
+// The import conversation, once the patch file is in the importexport folder: logs in; for
+// "CD EditSetup", "SelectDrive 1" and kImportCommand logs "送信: {command}", sends it and logs
+// its reply; goes back with "CD Root" (reply not logged); then reads the console's own patch
+// with "List Fixture", whose whole reply it returns, and closes. The answers to the commands do
+// not tell whether the console patched anything: its patch list does. ConsoleReplyError where
+// the console cuts that listing off.
+std::string import_patch_file(const std::string& host, std::int64_t port,
+                              const std::string& username, const std::string& password,
+                              const LogLine& log, double time_scale = 1.0);
+
+// One group as the group conversation stores it.
+struct GroupStore {
+  std::int64_t number = 0;
+  std::string name;  // as planned, for the log
+  std::size_t fixture_count = 0;
+  std::string selection_command;  // selects the group's fixtures
+  std::string store_command;      // stores them as group `number`
+};
+
+// The group conversation: logs in; for each group, in order, logs "\n-- {name} ({count}台) ->
+// Group {number}", clears the selection, sends its selection and its store command and logs
+// the store's reply; then reads the groups back with "List Group", whose whole reply it
+// returns, and closes. ConsoleReplyError where the console cuts that listing off.
+std::string store_groups(const std::string& host, std::int64_t port, const std::string& username,
+                         const std::string& password, const std::vector<GroupStore>& groups,
+                         const LogLine& log, double time_scale = 1.0);
 
 // The path of the first Internal drive entry (name='Internal', white space, path='...') in a
 // SelectDrive reply; entries with an empty path do not count.

@@ -55,17 +55,9 @@ std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
                                    double time_scale) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
-  send_line(conn, "CD EditSetup");
-  pause(conn, pacing::kDetectEditSetupPause);
-  recv_whole_reply(conn, pacing::kDetectEditSetupWait);
-
-  send_line(conn, "SelectDrive");
-  pause(conn, pacing::kDetectSelectDrivePause);
-  const std::string drives = recv_whole_reply(conn, pacing::kDetectSelectDriveWait);
-
-  send_line(conn, "CD Root");
-  pause(conn, pacing::kDetectRootPause);
-  recv_whole_reply(conn, pacing::kDetectRootWait);
+  step(conn, "CD EditSetup", pacing::kDetectEditSetup, Reply::whole);
+  const std::string drives = step(conn, "SelectDrive", pacing::kDetectSelectDrive, Reply::whole);
+  step(conn, "CD Root", pacing::kDetectRoot, Reply::whole);
   conn.close();
 
   const auto drive_path = find_internal_drive_path(drives);

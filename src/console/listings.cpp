@@ -155,9 +155,7 @@ GroupTable read_group_table(std::string_view reply) {
 std::string read_listing(const std::string& host, std::int64_t port, const std::string& username,
                          const std::string& password, double time_scale, std::string_view command) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
-  send_line(conn, command);
-  pause(conn, pacing::kListPause);
-  std::string reply = recv_whole_reply(conn, pacing::kListWait);
+  std::string reply = step(conn, command, pacing::kList, Reply::whole);
   conn.close();
   return reply;
 }
@@ -212,6 +210,17 @@ std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::in
                                                 const std::string& password, double time_scale) {
   return parse_group_numbers(
       read_listing(host, port, username, password, time_scale, "List Group"));
+}
+
+PatchListings fetch_patch_listings(const std::string& host, std::int64_t port,
+                                   const std::string& username, const std::string& password,
+                                   double time_scale) {
+  auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
+  PatchListings listings;
+  listings.fixtures = step(conn, "List Fixture", pacing::kList, Reply::whole);
+  listings.types = step(conn, "List FixtureType", pacing::kList, Reply::whole);
+  conn.close();
+  return listings;
 }
 
 }  // namespace plexaro::console

@@ -24,17 +24,9 @@ patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
 patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
                                         const std::string& username, const std::string& password,
                                         double time_scale) {
-  console::ConsoleConnection conn =
-      console::ma2_connect_and_login(host, port, username, password, time_scale);
-  const auto ask = [&conn](const char* command) {
-    console::send_line(conn, command);
-    console::pause(conn, console::pacing::kListPause);
-    return console::recv_whole_reply(conn, console::pacing::kListWait);
-  };
-  const std::string fixtures = ask("List Fixture");
-  const std::string types = ask("List FixtureType");
-  conn.close();
-  return console_patch_from_replies(fixtures, types);
+  const console::PatchListings listings =
+      console::fetch_patch_listings(host, port, username, password, time_scale);
+  return console_patch_from_replies(listings.fixtures, listings.types);
 }
 
 }  // namespace plexaro::runs

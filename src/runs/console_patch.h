@@ -20,9 +20,9 @@ namespace plexaro::runs {
 patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
                                                std::optional<std::string_view> types_reply);
 
-// Logs in, sends "List Fixture" and then "List FixtureType" (each followed by the listing pause
-// and quiet wait), closes. MA2ConnectionError where the console cannot be reached;
-// console::ConsoleReplyError where it cuts a listing off (a part of the patch is no patch).
+// The replies of console::fetch_patch_listings as the check takes them, with its errors:
+// MA2ConnectionError where the console cannot be reached; console::ConsoleReplyError where it
+// cuts a listing off.
 patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
                                         const std::string& username, const std::string& password,
                                         double time_scale = 1.0);

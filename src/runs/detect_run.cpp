@@ -5,7 +5,7 @@
 namespace plexaro::runs {
 
 void auto_detect_dir_worker(RunHost& host, const FieldSnapshot& snapshot) {
-  detail::run_guarded(host, {"⚠ 検出失敗", "⚠ エラー発生"}, [&] {
+  detail::run_guarded(host, {"⚠ 検出失敗", detail::kRunFailed.other}, [&] {
     host.set_busy(true, "⏳ MA2からimportexportフォルダを検出中...");
     const std::int64_t port = read_port(snapshot.port);
     const std::string folder = console::fetch_importexport_dir(

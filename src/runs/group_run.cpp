@@ -20,25 +20,19 @@ std::string used_numbers_text(const std::set<std::int64_t>& used) {
   return text::list_text(std::vector<std::int64_t>(used.begin(), used.end()));
 }
 
-std::int64_t create_one(RunHost& host, console::ConsoleConnection& conn,
-                        std::set<std::int64_t>& used_numbers, const patch::PlannedGroup& group) {
-  const std::int64_t number = patch::allocate(used_numbers);
-  const std::string select = patch::build_fixture_selection_command(group.fixture_ids);
-  const std::string store = patch::build_store_command(number, group.name);
-  host.print("\n-- " + group.name + " (" + std::to_string(group.fixture_ids.size()) +
-             "台) -> Group " + std::to_string(number));
-  // A selection adds to what the console holds selected: without this every group would also
-  // hold the fixtures of the groups stored before it.
-  console::send_line(conn, "ClearSelection");
-  console::pause(conn, console::pacing::kGroupClearPause);
-  console::recv_all(conn, console::pacing::kGroupClearWait);
-  console::send_line(conn, select);
-  console::pause(conn, console::pacing::kGroupSelectPause);
-  console::recv_all(conn, console::pacing::kGroupSelectWait);
-  console::send_line(conn, store);
-  console::pause(conn, console::pacing::kGroupStorePause);
-  host.print(console::recv_all(conn, console::pacing::kGroupStoreWait));
-  return number;
+// Numbers are given in plan order, each the smallest still free, before the conversation
+// starts: allocating touches nothing on the console.
+std::vector<console::GroupStore> stores_for(const std::vector<patch::PlannedGroup>& plan,
+                                            std::set<std::int64_t>& used_numbers) {
+  std::vector<console::GroupStore> stores;
+  stores.reserve(plan.size());
+  for (const patch::PlannedGroup& group : plan) {
+    const std::int64_t number = patch::allocate(used_numbers);
+    stores.push_back({number, group.name, group.fixture_ids.size(),
+                      patch::build_fixture_selection_command(group.fixture_ids),
+                      patch::build_store_command(number, group.name)});
+  }
+  return stores;
 }
 
 // Logs the check; false when a stored group is missing or named otherwise. A listing that
@@ -55,7 +49,7 @@ bool report_group_check(RunHost& host, const std::optional<ConsoleCheck>& check)
 }  // namespace
 
 void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
-  detail::run_guarded(host, {"⚠ 接続エラー", "⚠ エラー発生"}, [&] {
+  detail::run_guarded(host, detail::kRunFailed, [&] {
     host.set_busy(true, "⏳ Group作成中...");
     const std::int64_t port = read_port(snapshot.port);
     host.print("\n使用中のGroup番号を取得しています...");
@@ -64,15 +58,13 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
     host.print("使用中: " + used_numbers_text(used_numbers));
 
     const std::vector<patch::PlannedGroup> plan = patch::plan_groups(host.working_data().records());
-    console::ConsoleConnection conn = console::ma2_connect_and_login(
-        snapshot.host, port, snapshot.username, snapshot.password, host.time_scale());
+    const std::vector<console::GroupStore> stores = stores_for(plan, used_numbers);
+    const std::string listing =
+        console::store_groups(snapshot.host, port, snapshot.username, snapshot.password, stores,
+                              detail::log_to(host), host.time_scale());
     std::vector<std::pair<std::int64_t, std::string>> stored;
-    for (const patch::PlannedGroup& group : plan)
-      stored.emplace_back(create_one(host, conn, used_numbers, group), group.name);
-    console::send_line(conn, "List Group");
-    console::pause(conn, console::pacing::kGroupListPause);
-    const std::string listing = console::recv_whole_reply(conn, console::pacing::kGroupListWait);
-    conn.close();
+    stored.reserve(stores.size());
+    for (const console::GroupStore& store : stores) stored.emplace_back(store.number, store.name);
 
     const bool confirmed = report_group_check(host, check_console_groups(stored, listing));
     host.print("\nGroup作成が完了しました。");

@@ -88,7 +88,7 @@ void load_excel(RunHost& host, const FieldSnapshot& snapshot) {
 }  // namespace
 
 void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot) {
-  detail::run_guarded(host, {"⚠ 接続エラー", "⚠ エラー発生"}, [&] {
+  detail::run_guarded(host, detail::kRunFailed, [&] {
     WorkingData& data = host.working_data();
     host.set_busy(true, "⏳ Excel読み込み中...");
     load_excel(host, snapshot);
@@ -99,8 +99,8 @@ void load_and_match_worker(RunHost& host, const FieldSnapshot& snapshot) {
       host.set_busy(false, "");
       return;
     }
-    auto [resolved, warnings] = addresslist::resolve_fixture_ids(
-        std::move(records), [&host](const std::string& line) { host.print(line); });
+    auto [resolved, warnings] =
+        addresslist::resolve_fixture_ids(std::move(records), detail::log_to(host));
     data.set_records_and_warnings(std::move(resolved), std::move(warnings));
     host.refresh_tree_counts();
 

@@ -118,7 +118,7 @@ MatchStepResult match_step(RunHost& host, const FieldSnapshot& snapshot) {
   WorkingData& data = host.working_data();
   MatchStepResult result;
   data.set_type_matches({});
-  try {
+  result.failure = caught_failure(host, kRunFailed, [&] {
     host.print("\nMA2に接続してFixture Type一覧を取得しています...");
     const std::int64_t port = read_port(snapshot.port);
     std::vector<FixtureTypeEntry> ma_fixture_types = console::fetch_ma_fixturetypes(
@@ -151,14 +151,9 @@ MatchStepResult match_step(RunHost& host, const FieldSnapshot& snapshot) {
     if (!unresolved.empty())
       host.print("\n未解決のためXMLから除外: " + text::list_text(unresolved));
     host.print("\n照合が完了しました。");
-    return result;
-  } catch (const console::MA2ConnectionError& e) {
-    host.print(std::string("\n⚠ ") + e.what());
-    return {"⚠ 接続エラー", {}};
-  } catch (const std::exception& e) {
-    host.print(error_line(e));
-    return {"⚠ エラー発生", {}};
-  }
+  });
+  if (result.failure) result.remembered.clear();
+  return result;
 }
 
 }  // namespace plexaro::runs::detail

@@ -14,8 +14,8 @@ namespace plexaro::runs::detail {
 // drops the records of the unresolved types. A type question that a remembered choice answers
 // is not asked. Handles its own failures.
 struct MatchStepResult {
-  // The status text the load run is to end with after a failure ("⚠ 接続エラー" /
-  // "⚠ エラー発生"), else nullopt.
+  // The status text the load run is to end with after a failure (one of kRunFailed's), else
+  // nullopt.
   std::optional<std::string> failure;
   // The type names answered from the remembered choices.
   std::set<std::string> remembered;

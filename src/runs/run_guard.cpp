@@ -18,21 +18,27 @@ namespace detail {
 
 std::string error_line(const std::exception& e) { return std::string("エラー: ") + e.what(); }
 
-void run_guarded(RunHost& host, const FailureStatus& status, const std::function<void()>& body) {
+std::optional<std::string> caught_failure(RunHost& host, const FailureStatus& status,
+                                          const std::function<void()>& body) {
   try {
     body();
+    return std::nullopt;
   } catch (const console::MA2ConnectionError& e) {
     host.print(std::string("\n⚠ ") + e.what());
-    host.set_busy(false, status.connection);
+    return status.connection;
   } catch (const std::exception& e) {
     host.print(error_line(e));
-    host.set_busy(false, status.other);
+    return status.other;
   } catch (...) {
     // Not a standard exception, so there is no description to show; the busy state must still
     // be given back, or the buttons would stay disabled for good.
     host.print("エラー: 不明なエラー");
-    host.set_busy(false, status.other);
+    return status.other;
   }
+}
+
+void run_guarded(RunHost& host, const FailureStatus& status, const std::function<void()>& body) {
+  if (const auto failed = caught_failure(host, status, body)) host.set_busy(false, *failed);
 }
 
 }  // namespace detail

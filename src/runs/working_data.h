@@ -32,11 +32,6 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     return id_warnings_;
   }
-  // records and type_matches copied together, as the import run needs them.
-  std::pair<std::vector<AddressRecord>, TypeMatches> records_and_matches() const {
-    std::lock_guard lock(mutex_);
-    return {records_, type_matches_};
-  }
   // The button checks on the UI thread ask only whether there is anything, without copying it.
   bool has_records() const {
     std::lock_guard lock(mutex_);
@@ -46,7 +41,8 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     return !records_.empty() && !type_matches_.empty();
   }
-  // All three members copied together, so a load landing meanwhile cannot mix old and new.
+  // All three members copied together, so a load landing meanwhile cannot mix old and new:
+  // the one way to read more than one member.
   struct Snapshot {
     std::vector<AddressRecord> records;
     TypeMatches type_matches;
@@ -55,11 +51,6 @@ class WorkingData {
   Snapshot snapshot() const {
     std::lock_guard lock(mutex_);
     return {records_, type_matches_, id_warnings_};
-  }
-  // records and id_warnings copied together, as the table refresh needs them.
-  std::pair<std::vector<AddressRecord>, IdWarnings> records_and_warnings() const {
-    std::lock_guard lock(mutex_);
-    return {records_, id_warnings_};
   }
 
   void set_records(std::vector<AddressRecord> records) {
@@ -74,11 +65,6 @@ class WorkingData {
     std::lock_guard lock(mutex_);
     records_ = std::move(records);
     id_warnings_ = std::move(warnings);
-  }
-  void set_records_and_matches(std::vector<AddressRecord> records, TypeMatches matches) {
-    std::lock_guard lock(mutex_);
-    records_ = std::move(records);
-    type_matches_ = std::move(matches);
   }
   // type_matches replaced and the records of dropped_types removed from the records held now,
   // in one step, so a load that replaced the records meanwhile is filtered, not overwritten.

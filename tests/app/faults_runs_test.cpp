@@ -72,7 +72,8 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
   write_file(patch_file, old_patch);
   app->importexport_var->setText(QString::fromStdString(folder.string()));
   if (c.run != Run::load) {
-    app->working_data().set_records_and_matches(rig_records(), rig_matches());
+    app->working_data().set_records(rig_records());
+    app->working_data().set_type_matches(rig_matches());
     app->_refresh_tree_counts();
   }
   // A cut listing can leave types in doubt: those questions are skipped.

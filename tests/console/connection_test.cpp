@@ -67,7 +67,7 @@ TEST(ConnectAndLogin, SilentConsoleGivesAnOpenConnection) {
     auto conn = ma2_connect_and_login("127.0.0.1", server.port(), c.user, c.password, kScale);
     EXPECT_TRUE(conn.is_open());
     EXPECT_DOUBLE_EQ(conn.time_scale(), kScale);
-    EXPECT_DOUBLE_EQ(conn.current_timeout(), pacing::kLoginWait);
+    EXPECT_DOUBLE_EQ(conn.current_timeout(), pacing::kLogin.wait);
     EXPECT_EQ(recv_all(conn, 3.0), "");
     EXPECT_DOUBLE_EQ(conn.current_timeout(), 3.0);
     conn.close();

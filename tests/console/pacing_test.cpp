@@ -38,7 +38,7 @@ void expect_lasts(double took, double minimum) {
 }
 
 TEST(Pacing, LoginLastsItsWaits) {
-  const double minimum = pacing::kGreetingWait + pacing::kLoginPause + pacing::kLoginWait;
+  const double minimum = pacing::kGreetingWait + pacing::kLogin.total();
   EXPECT_DOUBLE_EQ(minimum, 4.5);
   expect_lasts(timed([](std::uint16_t port) {
                  auto conn = ma2_connect_and_login("127.0.0.1", port, "u", "p");

@@ -169,8 +169,8 @@ TEST(Simulator, LargeReplyIsReadWhole) {
   ConsoleSim sim(with_faults({"flood:List Group:300000"}, kFloodScale));
   auto conn = ma2_connect_and_login(sim.host(), sim.port(), "administrator", "admin", kFloodScale);
   send_line(conn, "List Group");
-  pause(conn, pacing::kListPause);
-  const std::string reply = recv_all(conn, pacing::kListWait);
+  pause(conn, pacing::kList.pause);
+  const std::string reply = recv_all(conn, pacing::kList.wait);
   EXPECT_GE(reply.size(), 300000U);
 }
 

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "runs/run_host.h"
 #include "runs/runs.h"
+#include "text/text.h"
 
 namespace plexaro::runs::testing {
 
@@ -42,8 +44,8 @@ class ScriptedHostBase : public RunHost {
   }
   void refresh_tree_counts() override {
     record("refresh_tree_counts");
-    auto [records, warnings] = data_.records_and_warnings();
-    rows_ = tree_rows(records, warnings);
+    const auto data = data_.snapshot();
+    rows_ = tree_rows(data.records, data.id_warnings);
   }
   void update_tree_match(const std::string& type_name, const std::string& match_text) override {
     record("update_tree_match:" + type_name + ":" + match_text);
@@ -116,6 +118,9 @@ class ScriptedHostBase : public RunHost {
   std::size_t unused_answers() const { return integers_.size() + choices_.size(); }
 
  protected:
+  // The window's log sink drops a blank message; a host that keeps a log drops the same ones,
+  // so that a test reads the log the user would see.
+  static bool dropped_by_sink(std::string_view message) { return text::is_blank(message); }
   // Every host call but print, in order, for a host that keeps a trail of them.
   virtual void record(const std::string& /*event*/) {}
   // A question ("integer" or "choice") the script had no answer for: none left

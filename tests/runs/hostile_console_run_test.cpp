@@ -48,8 +48,8 @@ TEST(HostileConsoleRun, TheImportLogShowsNoPasswordWhateverTheEchoTiming) {
     TempDir dir;
     LoopbackServer server(answering_console("", c.replies));
     ScriptedHost host;
-    host.working_data().set_records_and_matches(rig_records(),
-                                                {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
+    host.working_data().set_records(rig_records());
+    host.working_data().set_type_matches({{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
     FieldSnapshot snapshot = console_snapshot(server.port());
     snapshot.password = "s3cret";
     snapshot.importexport_dir = dir.file("importexport");

@@ -26,8 +26,8 @@ using ::testing::StartsWith;
 constexpr const char* kImportCommand = "Import \"generated_patch\" At Layers";
 
 void load_rig(ScriptedHost& host) {
-  host.working_data().set_records_and_matches(rig_records(),
-                                              {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
+  host.working_data().set_records(rig_records());
+  host.working_data().set_type_matches({{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
 }
 
 std::string read_file(const std::filesystem::path& p) {

@@ -20,7 +20,7 @@ class ScriptedHost : public ScriptedHostBase {
 
   void print(const std::string& message) override {
     events_.push_back("print:" + message);
-    if (message.find_first_not_of(" \t\r\n") == std::string::npos) return;  // the sink drops it
+    if (dropped_by_sink(message)) return;
     std::size_t start = 0;
     while (true) {
       const std::size_t end = message.find('\n', start);

@@ -1,0 +1,26 @@
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace plexaro::console {
+
+std::string store_groups(const std::string& host, std::int64_t port, const std::string& username,
+                         const std::string& password, const std::vector<GroupStore>& groups,
+                         const LogLine& log, double time_scale) {
+  ConsoleConnection conn = ma2_connect_and_login(host, port, username, password, time_scale);
+  for (const GroupStore& group : groups) {
+    log("\n-- " + group.name + " (" + std::to_string(group.fixture_count) + "台) -> Group " +
+        std::to_string(group.number));
+    // A selection adds to what the console holds selected: without this every group would also
+    // hold the fixtures of the groups stored before it.
+    step(conn, "ClearSelection", pacing::kGroupClear);
+    step(conn, group.selection_command, pacing::kGroupSelect);
+    log(step(conn, group.store_command, pacing::kGroupStore));
+  }
+  std::string listing = step(conn, "List Group", pacing::kGroupList, Reply::whole);
+  conn.close();
+  return listing;
+}
+
+}  // namespace plexaro::console
