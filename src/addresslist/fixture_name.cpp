@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "addresslist/address_list.h"
 #include "text/text.h"
 
@@ -8,19 +6,6 @@ namespace plexaro::addresslist {
 namespace {
 
 bool is_digit(char32_t c) { return text::is_decimal_digit(c); }
-
-// Value of the digits text[begin, end), nullopt on overflow of 64 bits.
-std::optional<std::int64_t> digits_value(const std::u32string& s, std::size_t begin,
-                                         std::size_t end) {
-  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  for (std::size_t i = begin; i < end; ++i) {
-    const int digit = *text::decimal_digit_value(s[i]);
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -61,7 +46,9 @@ std::pair<std::string, std::optional<std::int64_t>> parse_fixture_name(std::stri
     if (s[j] == U'\n') return no_fit();
   }
 
-  const auto count = digits_value(s, digits_begin, digits_end);
+  const auto count =
+      text::read_digit_run(std::u32string_view(s).substr(digits_begin, digits_end - digits_begin))
+          .value;
   if (!count) return no_fit();
   return {text::to_utf8(text::trim(std::u32string_view(s).substr(0, type_end))), count};
 }

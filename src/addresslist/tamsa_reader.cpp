@@ -1,6 +1,5 @@
 // The universe-block layout: blocks of two columns side by side, found from rows 7 to 9, each
 // walked down from row 10.
-#include <limits>
 
 #include "addresslist/address_list.h"
 #include "text/text.h"
@@ -42,14 +41,9 @@ std::optional<std::int64_t> channel_count_of(std::string_view trimmed) {
   std::size_t digits_end = s.size();
   while (digits_end > 0 && text::is_white_space(s[digits_end - 1])) --digits_end;
   if (digits_end == 0) return std::nullopt;
-  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  for (std::size_t i = 0; i < digits_end; ++i) {
-    const auto digit = text::decimal_digit_value(s[i]);
-    if (!digit || value > (max - *digit) / 10) return std::nullopt;
-    value = value * 10 + *digit;
-  }
-  return value;
+  const text::DigitRun run = text::read_digit_run(std::u32string_view(s).substr(0, digits_end));
+  if (run.length != digits_end) return std::nullopt;
+  return run.value;
 }
 
 }  // namespace

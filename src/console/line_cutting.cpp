@@ -1,7 +1,5 @@
 #include "console/line_cutting.h"
 
-#include <limits>
-
 #include "text/text.h"
 
 namespace plexaro::console::detail {
@@ -53,20 +51,10 @@ bool skip_white_space(std::u32string_view s, std::size_t& pos) {
 }
 
 std::optional<std::int64_t> read_digits(std::u32string_view s, std::size_t& pos) {
-  std::size_t i = pos;
-  std::int64_t value = 0;
-  bool overflow = false;
-  constexpr auto max = std::numeric_limits<std::int64_t>::max();
-  while (i < s.size()) {
-    const auto digit = text::decimal_digit_value(s[i]);
-    if (!digit) break;
-    if (value > (max - *digit) / 10) overflow = true;
-    if (!overflow) value = value * 10 + *digit;
-    ++i;
-  }
-  if (i == pos || overflow) return std::nullopt;
-  pos = i;
-  return value;
+  const text::DigitRun run = text::read_digit_run(s.substr(pos));
+  if (run.length == 0 || !run.value) return std::nullopt;
+  pos += run.length;
+  return run.value;
 }
 
 }  // namespace plexaro::console::detail

@@ -15,6 +15,33 @@ namespace plexaro::text {
 std::u32string to_u32(std::string_view utf8);
 std::string to_utf8(std::u32string_view text);
 std::string to_utf8(char32_t c);
+
+// The UTF-8 of one code point written at `out` (room for four bytes), returning the end of what
+// was written. A surrogate or a value past U+10FFFF is written as U+FFFD. Inline, because the
+// workbook reader calls it for every character reference and escape of a sheet.
+inline char* put_utf8(char* out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+inline void append_utf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, put_utf8(bytes, c));
+}
 // The bytes as well-formed UTF-8: each invalid sequence replaced by U+FFFD as to_u32 would,
 // without widening the text to code points first.
 std::string valid_utf8(std::string_view bytes);
@@ -41,6 +68,22 @@ std::string to_upper(std::string_view utf8);
 // one or more decimal digits of any script, a single underscore allowed between two digits.
 // nullopt where the text is no whole number, or the value does not fit 64 bits.
 std::optional<std::int64_t> parse_whole_number(std::string_view utf8);
+
+// One more decimal digit on a value that must stay within `limit`: false, the value left as it
+// was, where the digit would take it past the limit. Every reader of digits overflows here.
+constexpr bool push_decimal_digit(std::uint64_t& value, unsigned digit,
+                                  std::uint64_t limit = std::uint64_t{INT64_MAX}) {
+  if (value > (limit - digit) / 10) return false;
+  value = value * 10 + digit;
+  return true;
+}
+// The run of decimal digits (any script) at the start of `text`: how many code points it takes,
+// and its value, nullopt where the value does not fit 64 bits.
+struct DigitRun {
+  std::size_t length = 0;
+  std::optional<std::int64_t> value;
+};
+DigitRun read_digit_run(std::u32string_view text);
 
 // One text item as a list text writes it, quotes included: 'Spot', "it's", '\t'.
 std::string quote_text(std::string_view utf8);

@@ -39,9 +39,7 @@ AsciiResult parse_ascii(std::string_view s, std::int64_t& out) {
   for (; pos < end; ++pos) {
     const unsigned char b = at(pos);
     if (b >= '0' && b <= '9') {
-      const std::uint64_t digit = b - '0';
-      if (value > (limit - digit) / 10) overflow = true;
-      value = value * 10 + digit;
+      overflow |= !push_decimal_digit(value, b - '0', limit);
       any_digit = true;
       after_underscore = false;
     } else if (b == '_') {
@@ -90,9 +88,9 @@ std::optional<std::int64_t> parse_whole_number(std::string_view utf8) {
     ++pos;
   }
 
-  // Accumulated as a negative value, so that the most negative 64-bit number fits too.
-  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
+  const std::uint64_t limit =
+      negative ? std::uint64_t{1} << 63 : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+  std::uint64_t value = 0;
   bool any_digit = false;
   bool after_underscore = false;
   bool overflow = false;
@@ -107,12 +105,8 @@ std::optional<std::int64_t> parse_whole_number(std::string_view utf8) {
     const char32_t c = detail::decode_step(utf8, next);
     const auto digit = decimal_digit_value(c);
     if (!digit) break;
-    if (!overflow) {
-      if (value < (min + *digit) / 10) {
-        overflow = true;
-      } else {
-        value = value * 10 - *digit;
-      }
+    if (!overflow && !push_decimal_digit(value, static_cast<unsigned>(*digit), limit)) {
+      overflow = true;
     }
     any_digit = true;
     after_underscore = false;
@@ -125,9 +119,20 @@ std::optional<std::int64_t> parse_whole_number(std::string_view utf8) {
     if (!is_white_space(detail::decode_step(utf8, pos))) return std::nullopt;
   }
   if (overflow) return std::nullopt;
-  if (negative) return value;
-  if (value == min) return std::nullopt;
-  return -value;
+  return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
+DigitRun read_digit_run(std::u32string_view text) {
+  DigitRun run;
+  std::uint64_t value = 0;
+  bool overflow = false;
+  for (; run.length < text.size(); ++run.length) {
+    const auto digit = decimal_digit_value(text[run.length]);
+    if (!digit) break;
+    if (!overflow && !push_decimal_digit(value, static_cast<unsigned>(*digit))) overflow = true;
+  }
+  if (!overflow) run.value = static_cast<std::int64_t>(value);
+  return run;
 }
 
 }  // namespace plexaro::text

@@ -112,4 +112,29 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeNumberTest, ::testing::ValuesIn(cases),
                            return info.param.name;
                          });
 
+// The digit run that the name, channel-count and listing readers share: where it stops and
+// where 64 bits end.
+TEST(DigitRunTest, StopsAtTheFirstNonDigitAndRefusesOverflow) {
+  struct RunCase {
+    std::u32string input;
+    std::size_t length;
+    std::optional<std::int64_t> value;
+  };
+  const RunCase runs[] = {
+      {U"", 0, 0},
+      {U"ch", 0, 0},
+      {U"16ch", 2, 16},
+      {U"\uFF11\uFF16 ch", 2, 16},
+      {U"0042", 4, 42},
+      {U"9223372036854775807", 19, INT64_MAX},
+      {U"9223372036854775808", 19, std::nullopt},
+      {U"99999999999999999999.1", 20, std::nullopt},
+  };
+  for (const RunCase& c : runs) {
+    const auto run = plexaro::text::read_digit_run(c.input);
+    EXPECT_EQ(run.length, c.length) << "case " << (&c - runs);
+    EXPECT_EQ(run.value, c.value) << "case " << (&c - runs);
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "addresslist/xlsx/sheet_handler.h"
+#include "text/text.h"
 
 namespace plexaro::addresslist::xlsx::detail {
 
@@ -100,25 +101,6 @@ int xml_char_length(const char* p, const char* end) {
   return length;
 }
 
-char* put_utf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (c >> 18));
-    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The reference at p ('&'), within [p, end): its length, or -1 when it may be cut short. Writes
 // the character's UTF-8 to `out` and its length to `out_length`. Anything but a predefined
 // entity or a reference to a character XML allows is handed over.
@@ -169,7 +151,7 @@ int reference(const char* p, const char* end, char* out, int& out_length) {
                        (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
                        (value >= 0x10000 && value <= 0x10FFFF);
   if (!allowed) hand_over();
-  out_length = static_cast<int>(put_utf8(out, value) - out);
+  out_length = static_cast<int>(text::put_utf8(out, value) - out);
   return static_cast<int>(semi - p + 1);
 }
 

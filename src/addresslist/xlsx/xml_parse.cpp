@@ -9,6 +9,7 @@
 #include <string>
 
 #include "addresslist/xlsx/internal.h"
+#include "text/text.h"
 
 namespace plexaro::addresslist::xlsx::detail {
 
@@ -161,23 +162,6 @@ bool escape_at(const std::string& s, std::size_t i, unsigned& unit) {
   return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 }  // namespace
 
 void decode_escapes(std::string& text) {
@@ -204,7 +188,7 @@ void decode_escapes(std::string& text) {
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       c = 0xFFFD;
     }
-    append_utf8(out, c);
+    text::append_utf8(out, c);
   }
   text = std::move(out);
 }
