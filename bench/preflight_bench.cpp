@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "patch/universe_map.h"
 
 namespace {
 

@@ -9,6 +9,10 @@
 
 namespace plexaro::addresslist {
 
+// The channels of one DMX universe: a record's address runs 1..kUniverseChannels, and the
+// console counts absolute addresses in steps of it.
+inline constexpr std::int64_t kUniverseChannels = 512;
+
 struct AddressRecord {
   std::string fixture_name_raw;
   std::string type_name;

@@ -388,7 +388,8 @@ void PreflightWindow::select_finding(int row) {
     const patch::FixtureSpan& span = report_->spans[index];
     std::optional<patch::Rect> target;
     if (finding.shared_first) target = layout_.slot_rect(span.universe, *finding.shared_first);
-    if (!target && !span.empty() && span.last >= 1 && span.address <= patch::kUniverseChannels) {
+    if (!target && !span.empty() && span.last >= 1 &&
+        span.address <= addresslist::kUniverseChannels) {
       target = layout_.slot_rect(span.universe, std::max<std::int64_t>(span.address, 1));
     }
     if (!target) {

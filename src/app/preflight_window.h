@@ -16,8 +16,8 @@
 
 #include "addresslist/address_record.h"
 #include "console/fixture_type_entry.h"
+#include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "patch/universe_map.h"
 #include "runs/run_host.h"
 
 class QLabel;

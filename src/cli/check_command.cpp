@@ -10,8 +10,8 @@
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
+#include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "patch/universe_map.h"
 #include "runs/console_patch.h"
 
 namespace plexaro::cli {

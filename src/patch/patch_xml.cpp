@@ -113,7 +113,7 @@ std::int64_t channel_total(const console::FixtureTypeEntry& entry) {
 // 0..511, so no step can overflow: the address is split by floor division first, and t only
 // needs a range test.
 std::optional<std::int32_t> absolute_address(const addresslist::AddressRecord& record) {
-  constexpr std::int64_t kWidth = 512;
+  constexpr std::int64_t kWidth = addresslist::kUniverseChannels;
   const std::int64_t address = record.address;
   std::int64_t k = address / kWidth;
   std::int64_t m = address % kWidth;
@@ -129,7 +129,8 @@ std::optional<std::int32_t> absolute_address(const addresslist::AddressRecord& r
   if (sum == kMin) return std::nullopt;
   const std::int64_t t = sum - 1;
   // 512 * t + m lies in the 32-bit range exactly when t lies in -2^22 .. 2^22 - 1.
-  constexpr std::int64_t kLimit = std::int64_t{1} << 22;
+  constexpr std::int64_t kLimit = (std::int64_t{1} << 31) / kWidth;
+  static_assert(kLimit * kWidth == std::int64_t{1} << 31);
   if (t < -kLimit || t > kLimit - 1) return std::nullopt;
   return static_cast<std::int32_t>(t * kWidth + m);
 }

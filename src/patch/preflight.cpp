@@ -17,6 +17,7 @@ namespace plexaro::patch {
 namespace {
 
 using addresslist::AddressRecord;
+using addresslist::kUniverseChannels;
 using std::int64_t;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -138,8 +139,9 @@ Finding overlap_finding(const PreflightReport& report, std::size_t a, std::size_
 
 // Channels 1..512 of one universe from the spans that touch them: a difference array, so the
 // cost is the spans plus 512, however long the spans are.
-UniverseSummary detail::summarize(int64_t universe, const std::vector<FixtureSpan>& spans,
-                                  const std::vector<std::size_t>& members) {
+void detail::add_universe(PreflightReport& report, int64_t universe,
+                          const std::vector<std::size_t>& members) {
+  const std::vector<FixtureSpan>& spans = report.spans;
   std::array<int, kUniverseChannels + 2> delta{};
   for (std::size_t index : members) {
     const FixtureSpan& s = spans[index];
@@ -154,20 +156,25 @@ UniverseSummary detail::summarize(int64_t universe, const std::vector<FixtureSpa
   for (std::size_t index : members) {
     (spans[index].console_only ? summary.console_fixtures : summary.fixtures) += 1;
   }
+  SharedChannels shared;
   int depth = 0;
   int64_t run = 0;
   for (std::size_t channel = 1; channel <= kUniverseChannels; ++channel) {
     depth += delta[channel];
     if (depth > 0) {
       ++summary.used;
-      if (depth > 1) ++summary.shared;
+      if (depth > 1) {
+        ++summary.shared;
+        shared.set(channel - 1);
+      }
       run = 0;
     } else {
       summary.largest_free_run = std::max(summary.largest_free_run, ++run);
     }
   }
   summary.free = kUniverseChannels - summary.used;
-  return summary;
+  report.universes.push_back(summary);
+  report.shared_channels.push_back(shared);
 }
 
 namespace {
@@ -215,7 +222,7 @@ void sweep(PreflightReport& report, const PreflightOptions& options,
       open.push_back(current);
       std::push_heap(open.begin(), open.end(), later_end);
     }
-    report.universes.push_back(detail::summarize(universe, spans, members));
+    detail::add_universe(report, universe, members);
   }
   // The heap hands pairs out in no useful order: list them by where they clash.
   std::sort(overlaps.begin(), overlaps.end(), [&](const Finding& a, const Finding& b) {

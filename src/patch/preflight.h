@@ -4,6 +4,7 @@
 // check_patch is pure and keeps no state; any thread may call it on its own copy of the data.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,6 @@
 
 namespace plexaro::patch {
 
-inline constexpr std::int64_t kUniverseChannels = 512;
 // The console's largest universe number.
 inline constexpr std::int64_t kMaxUniverse = 256;
 
@@ -86,6 +86,10 @@ struct UniverseSummary {
   bool operator==(const UniverseSummary&) const = default;
 };
 
+// Channels 1..512 of one universe covered by two or more spans (bit channel - 1). Counted once,
+// by the check beside the universe's summary, and painted red by the map.
+using SharedChannels = std::bitset<addresslist::kUniverseChannels>;
+
 // One fixture as the console lists it, reduced to what the check needs.
 struct ConsoleFixture {
   std::int64_t number = 0;  // the console's fixture number
@@ -120,9 +124,10 @@ struct PreflightReport {
   // One per record, in record order; then, where the console was asked, the console-only
   // fixtures in listing order.
   std::vector<FixtureSpan> spans;
-  std::vector<std::string> type_names;     // in order of first appearance
-  std::vector<Finding> findings;           // errors first (by kind), then warnings
-  std::vector<UniverseSummary> universes;  // ascending universe number
+  std::vector<std::string> type_names;          // in order of first appearance
+  std::vector<Finding> findings;                // errors first (by kind), then warnings
+  std::vector<UniverseSummary> universes;       // ascending universe number
+  std::vector<SharedChannels> shared_channels;  // one per entry of universes, in its order
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t overlap_pairs = 0;          // every overlapping pair, also those past the listing cap

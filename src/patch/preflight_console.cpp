@@ -175,9 +175,8 @@ void add_console_patch(PreflightReport& report, const ConsolePatch& console_patc
     members[report.spans[i].universe].push_back(i);
   }
   report.universes.clear();
-  for (const auto& [universe, indexes] : members) {
-    report.universes.push_back(summarize(universe, report.spans, indexes));
-  }
+  report.shared_channels.clear();
+  for (const auto& [universe, indexes] : members) add_universe(report, universe, indexes);
   report.console = summary;
 }
 

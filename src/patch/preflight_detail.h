@@ -13,8 +13,10 @@ namespace plexaro::patch::detail {
 // the integer range.
 void set_footprint(FixtureSpan& span, std::int64_t count);
 
-UniverseSummary summarize(std::int64_t universe, const std::vector<FixtureSpan>& spans,
-                          const std::vector<std::size_t>& members);
+// Appends the summary and the shared channels of one universe, from the spans of members, to
+// report.universes and report.shared_channels.
+void add_universe(PreflightReport& report, std::int64_t universe,
+                  const std::vector<std::size_t>& members);
 
 // Appends the console-only fixtures to report.spans, their findings to out, sets
 // report.console and recomputes report.universes over every span.

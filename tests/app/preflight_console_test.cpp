@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/preflight_window.h"
-#include "patch/universe_map.h"
+#include "patch/map/universe_map.h"
 #include "road_support.h"
 
 namespace plexaro::app::testing {

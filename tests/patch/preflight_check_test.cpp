@@ -229,6 +229,19 @@ TEST(PreflightSummary, UsedFreeAndTheLargestFreeRun) {
   }
 }
 
+// The channels the map paints red come from the check, one set per summary.
+TEST(PreflightSummary, SharedChannelsBesideEachUniverse) {
+  const auto report = check_patch({fixture("A", 10, 1, 1, 1), fixture("A", 10, 2, 1, 5),
+                                   fixture("A", 10, 3, 1, 10), fixture("A", 8, 4, 2, 509)},
+                                  {}, {});
+  ASSERT_EQ(report.shared_channels.size(), report.universes.size());
+  SharedChannels expected;
+  for (int channel = 5; channel <= 14; ++channel) expected.set(channel - 1);
+  EXPECT_EQ(report.shared_channels[0], expected);
+  EXPECT_EQ(report.universes[0].shared, 10);
+  EXPECT_TRUE(report.shared_channels[1].none());
+}
+
 TEST(PreflightIds, RepeatsWithinTheWarnedTypesWhenTheLoadWarned) {
   const std::vector<AddressRecord> records = {
       fixture("Par", 8, 5, 1, 1),  fixture("Par", 8, 5, 1, 9),    fixture("Spot", 16, 9, 2, 1),

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "patch/universe_map.h"
 #include "preflight_support.h"
 
 namespace plexaro::patch {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "patch/universe_map.h"
 #include "preflight_support.h"
 
 namespace plexaro::patch {

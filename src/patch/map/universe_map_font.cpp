@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "patch/universe_map.h"
-#include "patch/universe_map_glyphs.h"
+#include "patch/map/universe_map.h"
+#include "patch/map/universe_map_glyphs.h"
 
 namespace plexaro::patch {
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "patch/universe_map.h"
+#include "patch/map/universe_map.h"
 #include "platform/platform.h"
 
 namespace plexaro::patch {

@@ -4,10 +4,12 @@
 #include <array>
 #include <string>
 
-#include "patch/universe_map.h"
+#include "patch/map/universe_map.h"
 
 namespace plexaro::patch {
 namespace {
+
+using addresslist::kUniverseChannels;
 
 constexpr Rgba kBackground{255, 255, 255, 255};
 constexpr Rgba kGridLine{200, 200, 204, 255};
@@ -81,8 +83,9 @@ void for_each_row_piece(std::int64_t lo, std::int64_t hi, F f) {
 constexpr int kAboveSmall = 4;  // rows the Japanese glyphs stand above the small ones
 
 std::string heading_numbers(const UniverseSummary& summary) {
-  return "使用 " + std::to_string(summary.used) + "/512  空き " + std::to_string(summary.free) +
-         "  最大連続 " + std::to_string(summary.largest_free_run);
+  return "使用 " + std::to_string(summary.used) + "/" + std::to_string(kUniverseChannels) +
+         "  空き " + std::to_string(summary.free) + "  最大連続 " +
+         std::to_string(summary.largest_free_run);
 }
 
 }  // namespace
@@ -243,17 +246,19 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
     }
   }
 
-  // The spans of this universe; coverage counts find the shared channels.
-  std::array<int, kUniverseChannels + 2> depth{};
+  // The spans of this universe, and the channels the check found shared among them.
   std::vector<std::size_t> members;
   for (std::size_t i = 0; i < report.spans.size(); ++i) {
     const FixtureSpan& s = report.spans[i];
-    if (s.universe != universe || !visible(s)) continue;
-    members.push_back(i);
-    ++depth[static_cast<std::size_t>(first_visible(s))];
-    --depth[static_cast<std::size_t>(last_visible(s) + 1)];
+    if (s.universe == universe && visible(s)) members.push_back(i);
   }
-  for (std::size_t c = 1; c <= kUniverseChannels; ++c) depth[c] += depth[c - 1];
+  const auto at = static_cast<std::size_t>(summary - report.universes.begin());
+  const SharedChannels none;
+  const SharedChannels& shared_channels =
+      at < report.shared_channels.size() ? report.shared_channels[at] : none;
+  const auto shared = [&](std::int64_t channel) {
+    return shared_channels.test(static_cast<std::size_t>(channel - 1));
+  };
 
   const auto slot = [&](std::int64_t channel) { return *layout.slot_rect(universe, channel); };
   for (std::size_t i : members) {
@@ -261,8 +266,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
     const Rgba colour = span_colour(s);
     for (std::int64_t c = first_visible(s); c <= last_visible(s); ++c) {
       const Rect r = inner(slot(c));
-      raster.fill_rect(r.x, r.y, r.w, r.h,
-                       depth[static_cast<std::size_t>(c)] > 1 ? kSharedColour : colour);
+      raster.fill_rect(r.x, r.y, r.w, r.h, shared(c) ? kSharedColour : colour);
     }
   }
   for (std::size_t i : members) {
@@ -300,8 +304,7 @@ void draw_universe_block(Raster& raster, const PreflightReport& report, const Ma
       for (std::int64_t c = c0; c < c0 + covered && c <= kUniverseChannels; ++c) {
         labelled[static_cast<std::size_t>(c)] = true;
       }
-      const bool shared = depth[static_cast<std::size_t>(c0)] > 1;
-      const Rgba ink = shared ? kWhite : label_ink(span_colour(s));
+      const Rgba ink = shared(c0) ? kWhite : label_ink(span_colour(s));
       draw_text(raster, r.x + 3, r.y + (layout.slot_h - kGlyphH + 1) / 2, id, ink);
     }
   }

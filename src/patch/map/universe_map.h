@@ -42,6 +42,7 @@ struct Rect {
 
 inline constexpr int kMapColumns = 32;
 inline constexpr int kMapRows = 16;
+static_assert(kMapColumns * kMapRows == addresslist::kUniverseChannels);
 
 // Where everything goes. Large rigs get a compact grid without fixture IDs, so that a map of
 // hundreds of universes stays a picture of sensible size.
