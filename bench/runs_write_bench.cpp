@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "patch/patch.h"
-#include "runs/runs.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
   // file stands in the way (the file is removed between rounds, outside the timing).
   Way ways[] = {
       {"write_file_atomically, replacing",
-       [&] { plexaro::runs::write_file_atomically(atomic_path, text); },
+       [&] { plexaro::platform::write_file_atomically(atomic_path, text); },
        {}},
       {"plain std::ofstream, replacing", [&] { plain_write(plain_path, text); }, {}},
       {"write_file_atomically, no old file",
-       [&] { plexaro::runs::write_file_atomically(fresh_path, text); },
+       [&] { plexaro::platform::write_file_atomically(fresh_path, text); },
        {}},
   };
   constexpr std::size_t kWays = std::size(ways);

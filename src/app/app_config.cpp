@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runs/runs.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 
 namespace plexaro::app {
 namespace fs = std::filesystem;
@@ -35,30 +36,26 @@ fs::path user_folder_for(const std::optional<fs::path>& appdata, const fs::path&
 
 fs::path config_file(const fs::path& user_folder) { return user_folder / kConfigName; }
 
-std::string path_text(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 LoadedConfig load_app_config(const fs::path& user_folder) {
   LoadedConfig loaded;
   const fs::path file = config_file(user_folder);
 
   const auto give_up = [&](const std::string& why) {
     std::string failure;
-    loaded.set_aside = runs::set_file_aside(file, failure);
+    loaded.set_aside = platform::set_file_aside(file, failure);
     if (loaded.set_aside) {
       loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します。元のファイルは " +
-                      path_text(*loaded.set_aside) + " として残しました。";
+                      platform::utf8_from_path(*loaded.set_aside) + " として残しました。";
     } else {
-      loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します (" + path_text(file) +
-                      " を退避できませんでした: " + failure + ")。";
+      loaded.notice = "設定ファイル" + why + "ため、既定の設定で起動します (" +
+                      platform::utf8_from_path(file) + " を退避できませんでした: " + failure +
+                      ")。";
     }
     return loaded;
   };
 
-  const runs::SmallFileRead read = runs::read_small_file(file, kMaxConfigBytes);
-  using Outcome = runs::SmallFileRead::Outcome;
+  const platform::SmallFileRead read = platform::read_small_file(file, kMaxConfigBytes);
+  using Outcome = platform::SmallFileRead::Outcome;
   switch (read.outcome) {
     case Outcome::missing:
       return loaded;
@@ -67,8 +64,8 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
     case Outcome::too_large:
       return give_up("が大きすぎる");
     case Outcome::unreadable:
-      loaded.notice =
-          "設定ファイルを読み込めませんでした (" + path_text(file) + ")。既定の設定で起動します。";
+      loaded.notice = "設定ファイルを読み込めませんでした (" + platform::utf8_from_path(file) +
+                      ")。既定の設定で起動します。";
       return loaded;
     case Outcome::read:
       break;
@@ -100,7 +97,7 @@ std::string config_json_text(const AppConfig& config) {
 
 void save_app_config(const fs::path& user_folder, const AppConfig& config) {
   fs::create_directories(user_folder);
-  runs::write_file_atomically(config_file(user_folder), config_json_text(config));
+  platform::write_file_atomically(config_file(user_folder), config_json_text(config));
 }
 
 std::string load_factory_password(const fs::path& defaults_file) {

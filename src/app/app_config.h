@@ -61,7 +61,4 @@ void save_app_config(const std::filesystem::path& user_folder, const AppConfig& 
 // where the file or its key is missing or unreadable.
 std::string load_factory_password(const std::filesystem::path& defaults_file);
 
-// A path as UTF-8 text, for messages.
-std::string path_text(const std::filesystem::path& path);
-
 }  // namespace plexaro::app

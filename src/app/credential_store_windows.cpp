@@ -1,12 +1,6 @@
 // The system store of the MinGW build: the Windows Credential Manager, called directly. An
 // entry is a generic credential named "service/key" whose blob is the password's UTF-8 bytes.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // wincred.h needs the types of windows.h before it.
 #include <wincred.h>
 
@@ -19,14 +13,7 @@ namespace plexaro::app {
 
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
-  return out;
-}
+using platform::wide_from_utf8;
 
 // The system's own words for an error code, as UTF-8.
 std::string system_message(DWORD error) {
@@ -36,11 +23,7 @@ std::string system_message(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out;
   if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), size, nullptr,
-                        nullptr);
+    out = platform::utf8_from_wide(std::wstring_view(text, length));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
       out.pop_back();
   }
@@ -52,7 +35,7 @@ std::string system_message(DWORD error) {
 class WindowsCredentialStore : public CredentialStore {
  public:
   WindowsCredentialStore(std::string service, std::string key)
-      : target_(wide(service + "/" + key)), user_(wide(key)) {}
+      : target_(wide_from_utf8(service + "/" + key)), user_(wide_from_utf8(key)) {}
 
   // The Credential Manager answers at once, but its calls run off the UI thread like every
   // store's, so the window never waits on one.
@@ -112,7 +95,7 @@ class WindowsCredentialStore : public CredentialStore {
 }  // namespace
 
 void delete_system_credential(const std::string& service, const std::string& key) {
-  if (!CredDeleteW(wide(service + "/" + key).c_str(), CRED_TYPE_GENERIC, 0)) {
+  if (!CredDeleteW(wide_from_utf8(service + "/" + key).c_str(), CRED_TYPE_GENERIC, 0)) {
     const DWORD error = GetLastError();
     if (error != ERROR_NOT_FOUND) throw CredentialStoreError(system_message(error));
   }

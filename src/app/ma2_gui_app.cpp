@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "app/ui_helpers.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace plexaro::app {
@@ -72,8 +73,8 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   std::error_code ec;
   fs::create_directories(user_folder_, ec);
   if (ec)
-    notices.push_back("ユーザーフォルダを作成できませんでした: " + path_text(user_folder_) + ": " +
-                      ec.message());
+    notices.push_back("ユーザーフォルダを作成できませんでした: " +
+                      platform::utf8_from_path(user_folder_) + ": " + ec.message());
 
   // 2.-3. The main window; this thread is the UI thread from here on.
   frame_style_ = new TitleOnBorderStyle;

@@ -11,6 +11,7 @@
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
 #include "app/ui_helpers.h"
+#include "platform/platform.h"
 #include "runs/runs.h"
 #include "runs/type_choices.h"
 #include "text/text.h"
@@ -212,8 +213,9 @@ void MA2GuiApp::_save_config() {
   try {
     save_app_config(user_folder_, config);
   } catch (const std::exception& e) {
-    problems.push_back(QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
-                           .arg(qs(path_text(config_file(user_folder_))), qs(e.what())));
+    problems.push_back(
+        QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
+            .arg(qs(platform::utf8_from_path(config_file(user_folder_))), qs(e.what())));
   }
 
   if (!problems.isEmpty()) {

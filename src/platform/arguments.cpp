@@ -1,13 +1,7 @@
 #include "platform/platform.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
 #endif
@@ -15,18 +9,6 @@
 namespace plexaro::platform {
 
 #ifdef _WIN32
-
-namespace {
-
-std::string utf8_from_wide(const wchar_t* wide) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string out(static_cast<std::size_t>(length - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), length, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
   int count = 0;

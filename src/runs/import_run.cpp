@@ -5,8 +5,9 @@
 
 #include "console/console.h"
 #include "patch/patch.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 #include "runs/console_check.h"
-#include "runs/platform_files.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
 
@@ -44,15 +45,15 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
 
     // An empty folder text fails here, before any file or connection is made. Not every
     // standard library refuses an empty path by itself, so it is refused the same way here.
-    const std::filesystem::path folder = detail::folder_path_from_text(snapshot.importexport_dir);
+    const std::filesystem::path folder = platform::folder_path_from_text(snapshot.importexport_dir);
     if (folder.empty()) {
       throw std::filesystem::filesystem_error("cannot create directories", folder,
                                               std::make_error_code(std::errc::invalid_argument));
     }
     std::filesystem::create_directories(folder);
     const std::filesystem::path output = folder / kPatchFileName;
-    write_file_atomically(output, detail::with_platform_line_ends(document));
-    host.print("\nXMLを生成しました: " + detail::path_text(output));
+    platform::write_file_atomically(output, platform::with_platform_line_ends(document));
+    host.print("\nXMLを生成しました: " + platform::utf8_from_path(output));
 
     const std::int64_t port = read_port(snapshot.port);
     const std::string listing =

@@ -52,26 +52,6 @@ std::vector<TreeRow> tree_rows(const std::vector<addresslist::AddressRecord>& re
 std::string match_text_with_warning(const std::string& match_text, const std::string& type_name,
                                     const addresslist::IdWarnings& warnings);
 
-// Writes bytes to path through a temporary file in the same folder and a rename, so a failed
-// write never leaves a truncated file behind. Throws std::runtime_error carrying the platform's
-// description of the failure.
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
-
-// A small file of ours (settings, remembered choices) read whole. Only a regular file of at most
-// max_bytes is read: opening a FIFO blocks and a device never ends, and neither is ours.
-struct SmallFileRead {
-  enum class Outcome { missing, not_regular, too_large, unreadable, read };
-  Outcome outcome = Outcome::missing;
-  std::string bytes;  // the file's bytes where outcome is read
-};
-SmallFileRead read_small_file(const std::filesystem::path& path, std::size_t max_bytes);
-
-// Moves an unusable file of ours out of the way as "{name}.broken-YYYYMMDD-HHMMSS" (local
-// time; "-N" added where that name is taken), so that nothing the user had is lost. The new
-// path, or none with the reason in failure.
-std::optional<std::filesystem::path> set_file_aside(const std::filesystem::path& file,
-                                                    std::string& failure);
-
 // ---- Pieces of the runs, exposed for the app and the tests ----
 
 // The match column text for a type: "OK: No.{No} {LongName} / {Manufacturer} / {Mode} /

@@ -10,7 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runs/platform_files.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 #include "runs/runs.h"
 
 namespace plexaro::runs {
@@ -43,27 +44,29 @@ std::string text_member(const Json& object, const char* key) {
 
 LoadedTypeChoices load_locked(const fs::path& file) {
   LoadedTypeChoices loaded;
-  const SmallFileRead read = read_small_file(file, kMaxChoicesBytes);
-  if (read.outcome == SmallFileRead::Outcome::missing) return loaded;
-  if (read.outcome == SmallFileRead::Outcome::unreadable) {
-    loaded.notice = "記憶した対応のファイルを読み込めませんでした (" + detail::path_text(file) +
-                    ")。記憶を使わずに進めます。";
+  const platform::SmallFileRead read = platform::read_small_file(file, kMaxChoicesBytes);
+  if (read.outcome == platform::SmallFileRead::Outcome::missing) return loaded;
+  if (read.outcome == platform::SmallFileRead::Outcome::unreadable) {
+    loaded.notice = "記憶した対応のファイルを読み込めませんでした (" +
+                    platform::utf8_from_path(file) + ")。記憶を使わずに進めます。";
     return loaded;
   }
   const std::string& bytes = read.bytes;
   try {
     // Anything but a regular file of a sane size is no file of ours: set aside like a broken one.
-    if (read.outcome != SmallFileRead::Outcome::read) throw std::runtime_error("not a small file");
+    if (read.outcome != platform::SmallFileRead::Outcome::read)
+      throw std::runtime_error("not a small file");
     loaded.choices = parse_type_choices(bytes);
   } catch (const std::exception&) {
     std::string failure;
-    if (const auto target = set_file_aside(file, failure)) {
+    if (const auto target = platform::set_file_aside(file, failure)) {
       loaded.notice =
           "記憶した対応のファイルが壊れていたため、記憶を使わずに進めます。元のファイルは " +
-          detail::path_text(*target) + " として残しました。";
+          platform::utf8_from_path(*target) + " として残しました。";
     } else {
       loaded.notice = "記憶した対応のファイルが壊れていたため、記憶を使わずに進めます (" +
-                      detail::path_text(file) + " を退避できませんでした: " + failure + ")。";
+                      platform::utf8_from_path(file) + " を退避できませんでした: " + failure +
+                      ")。";
     }
   }
   return loaded;
@@ -155,7 +158,7 @@ std::string remember_type_choice(const fs::path& file, const TypeChoice& choice)
   if (!replaced) loaded.choices.push_back(choice);
   std::error_code ignored;
   fs::create_directories(file.parent_path(), ignored);
-  write_file_atomically(file, type_choices_json(loaded.choices));
+  platform::write_file_atomically(file, type_choices_json(loaded.choices));
   return loaded.notice;
 }
 
@@ -166,7 +169,7 @@ ClearedTypeChoices clear_type_choices(const fs::path& file) {
   std::error_code ec;
   fs::remove(file, ec);
   if (ec) {
-    throw std::runtime_error("ファイルを削除できません: " + detail::path_text(file) + ": " +
+    throw std::runtime_error("ファイルを削除できません: " + platform::utf8_from_path(file) + ": " +
                              ec.message());
   }
   return cleared;

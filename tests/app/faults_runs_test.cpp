@@ -10,9 +10,9 @@
 #include <string>
 
 #include "patch/patch.h"
+#include "platform/files.h"
 #include "road_rig.h"
 #include "road_support.h"
-#include "runs/platform_files.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -124,7 +124,7 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
       EXPECT_EQ(app->working_data().records(), rig_records());
       EXPECT_EQ(app->working_data().type_matches(), rig_matches());
       const std::string now = read_file(patch_file);
-      EXPECT_TRUE(now == old_patch || now == runs::detail::with_platform_line_ends(
+      EXPECT_TRUE(now == old_patch || now == platform::with_platform_line_ends(
                                                  patch::build_xml(rig_records(), rig_matches())))
           << "the patch file is neither the old nor the new whole file:\n"
           << now;

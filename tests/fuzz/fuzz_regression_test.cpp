@@ -24,9 +24,7 @@ PLEXARO_FUZZ_ENTRY(listings)
 PLEXARO_FUZZ_ENTRY(drive_path)
 PLEXARO_FUZZ_ENTRY(console_reply)
 PLEXARO_FUZZ_ENTRY(patch_xml)
-#ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
 PLEXARO_FUZZ_ENTRY(config_json)
-#endif
 
 namespace {
 
@@ -47,9 +45,7 @@ const Target kTargets[] = {
     {"drive_path", plexaro_fuzz_drive_path},
     {"console_reply", plexaro_fuzz_console_reply},
     {"patch_xml", plexaro_fuzz_patch_xml},
-#ifdef PLEXARO_FUZZ_HAS_CONFIG_JSON
     {"config_json", plexaro_fuzz_config_json},
-#endif
 };
 
 std::vector<fs::path> inputs_of(const std::string& target) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "patch/patch.h"
-#include "runs/platform_files.h"
+#include "platform/files.h"
 #include "runs/runs.h"
 #include "scripted_host.h"
 #include "sim_fixtures.h"
@@ -39,7 +39,7 @@ std::string read_file(const std::filesystem::path& p) {
 
 // The file carries the platform's text line ends (CR LF on Windows).
 std::string expected_document() {
-  return runs::detail::with_platform_line_ends(
+  return platform::with_platform_line_ends(
       patch::build_xml(rig_records(), {{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}}));
 }
 

@@ -1,30 +1,16 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/windows_api.h"
 #include "support/sim_process.h"
 
 namespace plexaro::test_support::detail {
 
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
-  return out;
-}
+using platform::wide_from_utf8;
 
 // One argument as the C runtime's command-line parser reads it back.
 void append_quoted(std::wstring& line, const std::wstring& arg) {
@@ -61,7 +47,7 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
 SimProcess start_sim_process(const std::vector<std::string>& args,
                              std::chrono::milliseconds timeout, std::string& first_output) {
   std::wstring command_line;
-  for (const auto& a : args) append_quoted(command_line, wide(a));
+  for (const auto& a : args) append_quoted(command_line, wide_from_utf8(a));
 
   HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
   PROCESS_INFORMATION info{};
@@ -81,7 +67,7 @@ SimProcess start_sim_process(const std::vector<std::string>& args,
     startup.hStdInput = in_read;
     startup.hStdOutput = out_write;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const std::wstring application = wide(args.at(0));
+    const std::wstring application = wide_from_utf8(args.at(0));
     const BOOL made = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
                                      TRUE, 0, nullptr, nullptr, &startup, &info);
     CloseHandle(in_read);

@@ -29,7 +29,7 @@ inline constexpr std::uint64_t kMaxPartBytes = 512ull << 20;
 inline constexpr std::uint64_t kRatioCheckFrom = 16ull << 20;
 inline constexpr std::uint64_t kMaxRatio = 200;
 
-// The one platform-specific step: a libzip source over the file at a UTF-8 path.
+// A libzip source over the file at a UTF-8 path.
 zip_source* open_file_source(const std::string& utf8_path, zip_error* error);
 bool file_exists(const std::string& utf8_path);
 // True for an OLE compound file (source not yet opened) whose directory holds the stream in

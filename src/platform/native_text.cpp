@@ -1,16 +1,7 @@
-#include "runs/platform_files.h"
+#include "platform/files.h"
+#include "platform/platform.h"
 
-namespace plexaro::runs::detail {
-
-namespace {
-
-std::filesystem::path path_from_utf8(std::string_view utf8) {
-  // char8_t text is read as UTF-8 everywhere; a plain char text would go through the ANSI code
-  // page on Windows.
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-}  // namespace
+namespace plexaro::platform {
 
 #ifdef _WIN32
 
@@ -40,9 +31,4 @@ std::filesystem::path folder_path_from_text(std::string_view utf8) {
 
 #endif
 
-std::string path_text(const std::filesystem::path& path) {
-  std::u8string u8 = path.u8string();
-  return std::string(u8.begin(), u8.end());
-}
-
-}  // namespace plexaro::runs::detail
+}  // namespace plexaro::platform

@@ -1,4 +1,4 @@
-// The result-table texts, the port rule and the atomic file write.
+// Our own files: the atomic write, and the platform's line ends and folder texts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,56 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "runs/platform_files.h"
-#include "runs/runs.h"
-#include "workbooks.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
 
-namespace plexaro::runs::testing {
+namespace plexaro::platform {
 namespace {
 
-using addresslist::AddressRecord;
 using ::testing::HasSubstr;
-
-AddressRecord rec(std::string type, std::optional<std::int64_t> ch, std::int64_t id) {
-  return AddressRecord{type + " " + std::to_string(id), type, ch, id, 1, 1, ""};
-}
-
-TEST(TreeRows, OneRowPerTypeInFirstAppearanceOrderWithFirstRecordsChannelCount) {
-  const std::vector<AddressRecord> records = {rec("Wash", std::nullopt, 1), rec("Spot", 16, 2),
-                                              rec("Wash", 8, 3), rec("Spot", 24, 4),
-                                              rec("Spot", 16, 5)};
-  const addresslist::IdWarnings warnings = {{"Spot", "ID重複あり: [2] (それぞれ2回以上登場)"}};
-  const auto rows = tree_rows(records, warnings);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (TreeRow{"Wash", "Wash", "-", "2", "未確認", false}));
-  EXPECT_EQ(rows[1], (TreeRow{"Spot", "⚠ Spot", "16", "3", "未確認", true}));
-  EXPECT_TRUE(tree_rows({}, warnings).empty());
-}
-
-TEST(MatchTexts, OkSkipAndWarningSuffix) {
-  const console::TypeMatches matches = {
-      {"Spot", console::FixtureTypeEntry{3, "Zeta Spot", "ZS", "Acme", "16", "Standard"}}};
-  EXPECT_EQ(match_text(matches, "Spot"), "OK: No.3 Zeta Spot / Acme / Standard / 16ch");
-  EXPECT_EQ(match_text(matches, "Wash"), "スキップ(未対応)");
-  const addresslist::IdWarnings warnings = {{"Wash", "ID重複あり: [5] (それぞれ2回以上登場)"}};
-  EXPECT_EQ(match_text_with_warning("スキップ(未対応)", "Wash", warnings),
-            "スキップ(未対応)  ⚠ ID重複あり: [5] (それぞれ2回以上登場)");
-  EXPECT_EQ(match_text_with_warning("OK: x", "Spot", warnings), "OK: x");
-}
-
-TEST(ReadPort, WholeNumberTextsOnly) {
-  EXPECT_EQ(read_port(" 30000 "), 30000);
-  EXPECT_EQ(read_port("３００００"), 30000);
-  for (const char* bad : {"", "30000.0", "port", "1 2"}) {
-    SCOPED_TRACE(bad);
-    try {
-      read_port(bad);
-      ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), "ポート番号が整数ではありません: '" + std::string(bad) + "'");
-    }
-  }
-}
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -71,7 +29,7 @@ std::size_t entries_in(const std::filesystem::path& dir) {
 }
 
 TEST(WriteFileAtomically, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
-  TempDir dir;
+  const test_support::TempDir dir;
   const std::filesystem::path target = dir.file("generated_patch.xml");
   std::ofstream(target, std::ios::binary) << "old content that is longer than the new one";
   write_file_atomically(target, "new\n");
@@ -82,7 +40,7 @@ TEST(WriteFileAtomically, ReplacesAnExistingFileAndLeavesNoTemporaryFile) {
 // What killed writes left beside the file goes at the next write; files that only look alike
 // stay.
 TEST(WriteFileAtomically, NextWriteRemovesStaleTemporaryFilesOfItsOwnName) {
-  TempDir dir;
+  const test_support::TempDir dir;
   const std::filesystem::path folder = dir.file("importexport");
   std::filesystem::create_directories(folder);
   const std::filesystem::path target = folder / "generated_patch.xml";
@@ -110,7 +68,7 @@ TEST(WriteFileAtomically, NextWriteRemovesStaleTemporaryFilesOfItsOwnName) {
 }
 
 TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
-  TempDir dir;
+  const test_support::TempDir dir;
   // A folder standing where the file should go cannot be replaced by a file.
   const std::filesystem::path blocked = dir.file("taken");
   std::filesystem::create_directories(blocked / "inner");
@@ -136,18 +94,18 @@ TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
 
 #ifndef _WIN32
 TEST(PlatformFiles, PosixReadsConsoleBackslashesAsSeparatorsAndKeepsLineFeeds) {
-  EXPECT_EQ(detail::folder_path_from_text("C:\\x\\importexport"),
+  EXPECT_EQ(folder_path_from_text("C:\\x\\importexport"),
             std::filesystem::path("C:/x/importexport"));
-  EXPECT_EQ(detail::path_text(detail::folder_path_from_text("/show/ドライブ\\importexport") /
+  EXPECT_EQ(utf8_from_path(folder_path_from_text("/show/ドライブ\\importexport") /
                               "generated_patch.xml"),
             "/show/ドライブ/importexport/generated_patch.xml");
-  EXPECT_EQ(detail::with_platform_line_ends("a\nb\n"), "a\nb\n");
+  EXPECT_EQ(with_platform_line_ends("a\nb\n"), "a\nb\n");
 }
 #else
 TEST(PlatformFiles, WindowsWritesCrLf) {
-  EXPECT_EQ(detail::with_platform_line_ends("a\nb\n"), "a\r\nb\r\n");
+  EXPECT_EQ(with_platform_line_ends("a\nb\n"), "a\r\nb\r\n");
 }
 #endif
 
 }  // namespace
-}  // namespace plexaro::runs::testing
+}  // namespace plexaro::platform

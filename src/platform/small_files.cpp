@@ -2,10 +2,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/platform.h"
-#include "runs/runs.h"
 
-namespace plexaro::runs {
+namespace plexaro::platform {
 namespace fs = std::filesystem;
 
 SmallFileRead read_small_file(const fs::path& path, std::size_t max_bytes) {
@@ -44,14 +44,13 @@ SmallFileRead read_small_file(const fs::path& path, std::size_t max_bytes) {
 
 std::optional<fs::path> set_file_aside(const fs::path& file, std::string& failure) {
   const std::tm local =
-      platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+      local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = platform::utf8_from_path(file.filename()) + ".broken-" + stamp;
+  const std::string base = utf8_from_path(file.filename()) + ".broken-" + stamp;
   for (int n = 0; n < 100; ++n) {
     const fs::path target =
-        file.parent_path() /
-        platform::path_from_utf8(n == 0 ? base : base + "-" + std::to_string(n));
+        file.parent_path() / path_from_utf8(n == 0 ? base : base + "-" + std::to_string(n));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) continue;
     fs::rename(file, target, ec);
@@ -63,4 +62,4 @@ std::optional<fs::path> set_file_aside(const fs::path& file, std::string& failur
   return std::nullopt;
 }
 
-}  // namespace plexaro::runs
+}  // namespace plexaro::platform

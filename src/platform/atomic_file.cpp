@@ -7,11 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/platform.h"
-#include "runs/platform_files.h"
-#include "runs/runs.h"
 
-namespace plexaro::runs {
+namespace plexaro::platform {
 
 namespace {
 
@@ -67,7 +66,7 @@ void remove_stale_temp_files(const std::filesystem::path& path) {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
   std::string reason = err != 0 ? std::generic_category().message(err) : "I/O error";
-  throw std::runtime_error(what + ": " + detail::path_text(path) + ": " + reason);
+  throw std::runtime_error(what + ": " + utf8_from_path(path) + ": " + reason);
 }
 
 }  // namespace
@@ -98,12 +97,12 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
   }
   // Replaces an existing file in one step, so a reader sees the old file or the new one, never
   // a part of either.
-  if (const std::error_code ec = platform::replace_file(temp, path)) {
+  if (const std::error_code ec = replace_file(temp, path)) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    throw std::runtime_error("ファイルを置き換えられません: " + detail::path_text(path) + ": " +
+    throw std::runtime_error("ファイルを置き換えられません: " + utf8_from_path(path) + ": " +
                              ec.message());
   }
 }
 
-}  // namespace plexaro::runs
+}  // namespace plexaro::platform
