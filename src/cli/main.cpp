@@ -6,15 +6,6 @@
 #include "platform/platform.h"
 #include "text/text.h"
 
-namespace plexaro::cli {
-
-std::map<std::string, Command>& commands() {
-  static std::map<std::string, Command> table;
-  return table;
-}
-
-}  // namespace plexaro::cli
-
 namespace {
 
 void print_overview(std::ostream& out) {

@@ -96,9 +96,9 @@ TEST(WriteFileAtomically, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
 TEST(PlatformFiles, PosixReadsConsoleBackslashesAsSeparatorsAndKeepsLineFeeds) {
   EXPECT_EQ(folder_path_from_text("C:\\x\\importexport"),
             std::filesystem::path("C:/x/importexport"));
-  EXPECT_EQ(utf8_from_path(folder_path_from_text("/show/ドライブ\\importexport") /
-                              "generated_patch.xml"),
-            "/show/ドライブ/importexport/generated_patch.xml");
+  EXPECT_EQ(
+      utf8_from_path(folder_path_from_text("/show/ドライブ\\importexport") / "generated_patch.xml"),
+      "/show/ドライブ/importexport/generated_patch.xml");
   EXPECT_EQ(with_platform_line_ends("a\nb\n"), "a\nb\n");
 }
 #else

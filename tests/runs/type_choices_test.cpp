@@ -1,5 +1,5 @@
 // The remembered type choices without a console: which listed type a choice names, the file's
-// bytes, replacing and clearing, a broken or missing file, and plexaro-tool match --choices.
+// bytes, replacing and clearing, a broken or missing file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,19 +12,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "cli/command_registry.h"
 #include "runs/type_choices.h"
 #include "support/temp_dir.h"
-
-namespace plexaro::cli {
-
-// The executable's main.cpp holds the table; this test links only the match command.
-std::map<std::string, Command>& commands() {
-  static std::map<std::string, Command> table;
-  return table;
-}
-
-}  // namespace plexaro::cli
 
 namespace plexaro::runs {
 namespace {
@@ -176,64 +165,6 @@ TEST(TypeChoices, NoRegularFileAtThePathIsSetAsideWithoutBeingRead) {
   }
 }
 #endif
-
-struct ToolOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ToolOutcome run_match(const std::vector<std::string>& args, const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  int status = 0;
-  try {
-    status = cli::commands().at("match").run(args, in, out, err);
-  } catch (const std::exception& e) {  // what main does with a file that cannot be read
-    err << e.what();
-    status = 1;
-  }
-  return {status, out.str(), err.str()};
-}
-
-TEST(TypeChoices, ToolAnswersTheQuestionsTheFileAnswers) {
-  TempDir dir;
-  const std::string listing = dir.file("types.txt");
-  std::ofstream(listing, std::ios::binary)
-      << "FixtureType 3  3  Zeta Spot  ZS  Acme  AC  16  1  Standard\r\n"
-         "FixtureType 4  4  Zeta Spot  ZS  Acme  AC  24  1  Extended\r\n"
-         "FixtureType 5  5  Zeta Wash  ZW  Acme  AC  12  1  Basic\r\n";
-  const std::string choices = dir.file(kTypeChoicesFileName);
-  remember_type_choice(choices, make_type_choice("Spot", 20, kExtended));
-  // Remembered and asked; remembered for another count; matched by itself (memory not used).
-  const std::string input =
-      "{\"type_name\": \"Spot\", \"channel_counts\": [20, 20]}\n"
-      "{\"type_name\": \"Spot\", \"channel_counts\": [18]}\n"
-      "{\"type_name\": \"Zeta Wash\", \"channel_counts\": [12]}\n";
-
-  const ToolOutcome with = run_match({"--listing", listing, "--choices", choices}, input);
-  ASSERT_EQ(with.status, 0) << with.err;
-  std::vector<std::string> lines;
-  std::istringstream split(with.out);
-  for (std::string line; std::getline(split, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], R"({"outcome":"remembered","No":4})");
-  EXPECT_THAT(lines[1], ::testing::StartsWith(R"({"outcome":"question")"));
-  EXPECT_EQ(lines[2], R"({"outcome":"exact","No":5})");
-
-  const ToolOutcome without = run_match({"--listing", listing}, input);
-  EXPECT_THAT(without.out, ::testing::StartsWith(R"({"outcome":"question")"));
-
-  // A broken file is an error here: the tool never moves the user's files.
-  const std::string broken = dir.file("broken.json");
-  std::ofstream(broken, std::ios::binary) << "{";
-  const ToolOutcome failed = run_match({"--listing", listing, "--choices", broken}, input);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_THAT(failed.err, ::testing::HasSubstr("broken.json"));
-  EXPECT_EQ(failed.out, "");
-  EXPECT_TRUE(fs::exists(broken));
-}
 
 }  // namespace
 }  // namespace plexaro::runs

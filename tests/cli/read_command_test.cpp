@@ -13,12 +13,6 @@
 
 namespace plexaro::cli {
 
-// The executable's main.cpp holds the table; this test links only the read command.
-std::map<std::string, Command>& commands() {
-  static std::map<std::string, Command> table;
-  return table;
-}
-
 namespace {
 
 using test_support::TempDir;

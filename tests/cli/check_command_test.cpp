@@ -3,8 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,14 +11,9 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "support/temp_dir.h"
 
 namespace plexaro::cli {
-
-// The executable's main.cpp holds the table; this test links only the check command.
-std::map<std::string, Command>& commands() {
-  static std::map<std::string, Command> table;
-  return table;
-}
 
 namespace {
 
@@ -29,25 +22,12 @@ using Json = nlohmann::ordered_json;
 
 class CheckCommand : public ::testing::Test {
  protected:
-  CheckCommand() {
-    static std::atomic<unsigned> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("plexaro-check-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-            std::to_string(counter++));
-    fs::create_directories(dir_);
-  }
-  ~CheckCommand() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   std::string file(const std::string& name, const std::string& bytes) const {
-    const auto path = dir_ / name;
+    const auto path = dir_.path() / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
   struct Outcome {
     int status;
@@ -77,7 +57,7 @@ class CheckCommand : public ::testing::Test {
            "\n";
   }
 
-  fs::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(CheckCommand, PrintsEachFindingThenTheSummaryAndFailsOnAnError) {
