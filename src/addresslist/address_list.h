@@ -4,6 +4,9 @@
 // Threads: every function here is free of shared state. The readers open, read and let go of the
 // workbook within the call, so they may run on any thread (the load run calls them on its own).
 // A read starts no thread of its own: all of it happens on the calling thread.
+//
+// The column-mapped calls come twice: taking a path, each opens the workbook and reads the sheet
+// anew; taking a Sheet that read_first_sheet gave, they share one opening and one reading.
 #pragma once
 
 #include <cstddef>
@@ -75,10 +78,20 @@ struct ColumnMapping {
 
 std::string first_sheet_name(const std::string& excel_path);
 
+struct FirstSheet {
+  std::string name;
+  xlsx::Sheet sheet;
+};
+// The first sheet's name and the sheet read whole, with one opening of the workbook; the errors
+// of first_sheet_name first, then those of reading the sheet.
+FirstSheet read_first_sheet(const std::string& excel_path);
+
 // The first max_rows rows of the sheet as a plain table without labels: each cell's text form,
 // nullopt for a cell with no value; every row as wide as the widest of these rows.
 std::vector<std::vector<std::optional<std::string>>> read_preview(const std::string& excel_path,
                                                                   const std::string& sheet_name,
+                                                                  std::size_t max_rows = 8);
+std::vector<std::vector<std::optional<std::string>>> read_preview(const xlsx::Sheet& ws,
                                                                   std::size_t max_rows = 8);
 
 // The column labels of the table whose labels come from row header_row (0-based), in column
@@ -86,8 +99,15 @@ std::vector<std::vector<std::optional<std::string>>> read_preview(const std::str
 // empty header cell reads "Unnamed: {column index}", a repeated text "{text}.1", "{text}.2", ...
 std::vector<std::string> read_column_labels(const std::string& excel_path,
                                             const std::string& sheet_name, std::int64_t header_row);
+// `sheet_name` only words the errors.
+std::vector<std::string> read_column_labels(const xlsx::Sheet& ws, const std::string& sheet_name,
+                                            std::int64_t header_row);
 
 std::vector<AddressRecord> read_address_list_simple(const std::string& excel_path,
+                                                    const std::string& sheet_name,
+                                                    std::int64_t header_row,
+                                                    const ColumnMapping& mapping);
+std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
                                                     const std::string& sheet_name,
                                                     std::int64_t header_row,
                                                     const ColumnMapping& mapping);

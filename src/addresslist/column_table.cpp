@@ -69,18 +69,33 @@ ColumnTable column_table(const xlsx::Sheet& ws, const std::string& sheet_name,
 
 }  // namespace detail
 
-std::string first_sheet_name(const std::string& excel_path) {
-  const auto workbook = xlsx::Workbook::open(excel_path);
+namespace {
+const std::string& first_name(const xlsx::Workbook& workbook, const std::string& excel_path) {
   if (workbook.sheet_names().empty()) {
     throw WorkbookError("ブックにシートがありません: " + excel_path);
   }
   return workbook.sheet_names().front();
 }
+}  // namespace
+
+std::string first_sheet_name(const std::string& excel_path) {
+  return first_name(xlsx::Workbook::open(excel_path), excel_path);
+}
+
+FirstSheet read_first_sheet(const std::string& excel_path) {
+  const auto workbook = xlsx::Workbook::open(excel_path);
+  const std::string& name = first_name(workbook, excel_path);
+  return FirstSheet{name, workbook.sheet(name)};
+}
 
 std::vector<std::vector<std::optional<std::string>>> read_preview(const std::string& excel_path,
                                                                   const std::string& sheet_name,
                                                                   std::size_t max_rows) {
-  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path).sheet(sheet_name);
+  return read_preview(xlsx::Workbook::open(excel_path).sheet(sheet_name), max_rows);
+}
+
+std::vector<std::vector<std::optional<std::string>>> read_preview(const xlsx::Sheet& ws,
+                                                                  std::size_t max_rows) {
   const std::size_t rows = std::min(max_rows, ws.row_count());
   std::size_t width = 0;
   for (std::size_t r = 0; r < rows; ++r) width = std::max(width, ws.row_width(r));
@@ -88,7 +103,7 @@ std::vector<std::vector<std::optional<std::string>>> read_preview(const std::str
   for (std::size_t r = 0; r < rows; ++r) {
     preview[r].resize(width);
     for (std::size_t c = 0; c < width; ++c) {
-      const xlsx::Cell& cell = ws.cell(r, c);
+      const xlsx::Cell cell = ws.cell(r, c);
       if (!cell.empty()) preview[r][c] = xlsx::cell_text_form(cell);
     }
   }
@@ -98,7 +113,12 @@ std::vector<std::vector<std::optional<std::string>>> read_preview(const std::str
 std::vector<std::string> read_column_labels(const std::string& excel_path,
                                             const std::string& sheet_name,
                                             std::int64_t header_row) {
-  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path).sheet(sheet_name);
+  return read_column_labels(xlsx::Workbook::open(excel_path).sheet(sheet_name), sheet_name,
+                            header_row);
+}
+
+std::vector<std::string> read_column_labels(const xlsx::Sheet& ws, const std::string& sheet_name,
+                                            std::int64_t header_row) {
   return detail::column_table(ws, sheet_name, header_row).labels;
 }
 

@@ -47,11 +47,25 @@ struct Columns {
   MappedColumn universe, address, name, position;
 };
 
+// An ASCII byte is a whole code point: no UTF-8 sequence takes one in.
+bool is_ascii_non_blank(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x80 && !text::is_white_space(u);
+}
+
+// Most texts begin and end with a letter or digit: nothing to trim, nothing to decode.
+std::string trimmed(std::string_view s) {
+  if (!s.empty() && is_ascii_non_blank(s.front()) && is_ascii_non_blank(s.back())) {
+    return std::string(s);
+  }
+  return text::trim(s);
+}
+
 // The cell's text form, trimmed. A text cell's form is its text, so it is trimmed where it lies
 // rather than copied first.
 std::string trimmed_text(const xlsx::Cell& cell) {
-  if (cell.kind == xlsx::CellKind::Text) return text::trim(cell.text);
-  return text::trim(xlsx::cell_text_form(cell));
+  if (cell.kind == xlsx::CellKind::Text) return trimmed(cell.text);
+  return trimmed(xlsx::cell_text_form(cell));
 }
 
 enum class RowResult { Skipped, Kept, Failed };
@@ -63,7 +77,7 @@ RowResult read_row(const xlsx::Sheet& ws, std::size_t r, const Columns& cols, Ad
     if (!column.column()) error = &column.error();
     return column.column();
   };
-  const xlsx::Cell& id_cell = ws.cell(r, cols.id);
+  const xlsx::Cell id_cell = ws.cell(r, cols.id);
   if (id_cell.empty()) return RowResult::Skipped;
   const auto fixture_id = read_whole_number(id_cell);
   if (!fixture_id) return RowResult::Skipped;
@@ -75,12 +89,12 @@ RowResult read_row(const xlsx::Sheet& ws, std::size_t r, const Columns& cols, Ad
   if (!address) return RowResult::Skipped;
 
   if (!needed(cols.name)) return RowResult::Failed;
-  const xlsx::Cell& name_cell = ws.cell(r, *cols.name.column());
+  const xlsx::Cell name_cell = ws.cell(r, *cols.name.column());
   std::string name = name_cell.empty() ? std::string("nan") : trimmed_text(name_cell);
   std::string position;
   if (cols.position.set()) {
     if (!needed(cols.position)) return RowResult::Failed;
-    const xlsx::Cell& cell = ws.cell(r, *cols.position.column());
+    const xlsx::Cell cell = ws.cell(r, *cols.position.column());
     if (!cell.empty()) position = trimmed_text(cell);
   }
 
@@ -97,7 +111,14 @@ std::vector<AddressRecord> read_address_list_simple(const std::string& excel_pat
                                                     const std::string& sheet_name,
                                                     std::int64_t header_row,
                                                     const ColumnMapping& mapping) {
-  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path).sheet(sheet_name);
+  return read_address_list_simple(xlsx::Workbook::open(excel_path).sheet(sheet_name), sheet_name,
+                                  header_row, mapping);
+}
+
+std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
+                                                    const std::string& sheet_name,
+                                                    std::int64_t header_row,
+                                                    const ColumnMapping& mapping) {
   const detail::ColumnTable table = detail::column_table(ws, sheet_name, header_row);
   std::unordered_map<std::string, std::size_t> columns;
   for (std::size_t c = 0; c < table.labels.size(); ++c) columns.emplace(table.labels[c], c);

@@ -12,9 +12,8 @@ namespace {
 constexpr std::int64_t kFirstBlockRow = 10;
 
 // Rows and columns counted from 1; anything outside the sheet holds no value.
-const xlsx::Cell& cell_at(const xlsx::Sheet& ws, std::int64_t row, std::int64_t col) {
-  static const xlsx::Cell empty;
-  if (row < 1 || col < 1) return empty;
+xlsx::Cell cell_at(const xlsx::Sheet& ws, std::int64_t row, std::int64_t col) {
+  if (row < 1 || col < 1) return {};
   return ws.cell(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(col - 1));
 }
 

@@ -198,8 +198,8 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
     if (options->layout == "tamsa") {
       records = al::read_address_list_tamsa(options->file).records;
     } else {
-      const std::string sheet = al::first_sheet_name(options->file);
-      records = al::read_address_list_simple(options->file, sheet, *options->header_row,
+      const al::FirstSheet first = al::read_first_sheet(options->file);
+      records = al::read_address_list_simple(first.sheet, first.name, *options->header_row,
                                              options->mapping);
     }
   } catch (const std::exception& e) {

@@ -18,9 +18,10 @@ constexpr const char* kNoColumn = "(なし)";
 
 std::vector<AddressRecord> read_simple(RunHost& host, const std::string& path) {
   host.print("\nシンプル形式として読み込みます: " + path);
-  const std::string sheet = addresslist::first_sheet_name(path);
+  // One opening and one reading of the workbook for the preview, the labels and the records.
+  const addresslist::FirstSheet first = addresslist::read_first_sheet(path);
 
-  const auto preview = addresslist::read_preview(path, sheet, 8);
+  const auto preview = addresslist::read_preview(first.sheet, 8);
   host.print("---- 先頭数行のプレビュー ----");
   for (std::size_t i = 0; i < preview.size(); ++i) {
     std::vector<std::string> cells;
@@ -30,7 +31,8 @@ std::vector<AddressRecord> read_simple(RunHost& host, const std::string& path) {
   }
 
   const std::int64_t header_row = host.ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 0);
-  std::vector<std::string> options = addresslist::read_column_labels(path, sheet, header_row);
+  std::vector<std::string> options =
+      addresslist::read_column_labels(first.sheet, first.name, header_row);
   options.push_back(kNoColumn);
 
   addresslist::ColumnMapping mapping;
@@ -49,7 +51,7 @@ std::vector<AddressRecord> read_simple(RunHost& host, const std::string& path) {
       *key = options[*chosen];
     }
   }
-  return addresslist::read_address_list_simple(path, sheet, header_row, mapping);
+  return addresslist::read_address_list_simple(first.sheet, first.name, header_row, mapping);
 }
 
 // The load step: replaces records with what was read, or empties them after a failure.

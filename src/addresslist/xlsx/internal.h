@@ -171,38 +171,78 @@ bool is_builtin_date_format(std::uint32_t id);
 // Serial day number (1900 system) of an ISO 8601 date, date-time or time; false when unreadable.
 bool iso_to_serial(std::string_view iso, double& serial);
 
-// The cells of a sheet in fixed blocks: growing never copies them, nor holds the old and new
-// copies at once (which a vector of half a million cells would, at twice their size), and a
-// second store filled beside this one joins it without a copy.
+// A stored value in half the room of a Cell: a sheet of half a million cells spends its memory
+// on these, and every page of it is a fault to fill.
+struct StoredCell {
+  union {
+    double number;     // Number, DateTime; 0 for Boolean
+    const char* text;  // Text, Error; null for a shared-string cell not yet resolved
+  };
+  std::uint32_t length;  // of `text`; the shared-string index while `text` is null
+  std::uint8_t kind_code;
+  bool boolean;
+
+  CellKind kind() const { return static_cast<CellKind>(kind_code); }
+  bool is_text() const { return kind() == CellKind::Text || kind() == CellKind::Error; }
+  bool is_pending() const { return kind() == CellKind::Text && text == nullptr; }
+  Cell cell() const {
+    Cell c;
+    c.kind = kind();
+    c.boolean = boolean;
+    if (is_text()) {
+      c.text = std::string_view(text, length);
+    } else {
+      c.number = number;
+    }
+    return c;
+  }
+  static StoredCell of(const Cell& c) {
+    StoredCell s;
+    s.kind_code = static_cast<std::uint8_t>(c.kind);
+    s.boolean = c.boolean;
+    if (s.is_text()) {
+      s.text = c.text.data();
+      s.length = static_cast<std::uint32_t>(c.text.size());
+    } else {
+      s.number = c.number;
+      s.length = 0;
+    }
+    return s;
+  }
+  static StoredCell pending(std::uint32_t index) {
+    StoredCell s;
+    s.kind_code = static_cast<std::uint8_t>(CellKind::Text);
+    s.boolean = false;
+    s.text = nullptr;
+    s.length = index;
+    return s;
+  }
+};
+static_assert(sizeof(StoredCell) == 16);
+
+// The cells of a sheet in fixed blocks, left unfilled until written: growing never copies them,
+// nor holds the old and new copies at once (which a vector of half a million cells would, at
+// twice their size).
 class CellStore {
  public:
-  std::size_t size() const { return head_.size + tail_.size; }
-  Cell& operator[](std::size_t i) {
-    return i < head_.size ? head_.at(i) : tail_.at(i - head_.size);
+  std::size_t size() const { return size_; }
+  Cell operator[](std::size_t i) const { return at(i).cell(); }
+  StoredCell& stored(std::size_t i) { return at(i); }
+  const StoredCell& stored(std::size_t i) const { return at(i); }
+  void push_back(const StoredCell& cell) {
+    if ((size_ & (kBlock - 1)) == 0) {
+      blocks_.push_back(std::make_unique_for_overwrite<StoredCell[]>(kBlock));
+    }
+    blocks_.back()[size_ & (kBlock - 1)] = cell;
+    ++size_;
   }
-  const Cell& operator[](std::size_t i) const {
-    return i < head_.size ? head_.at(i) : tail_.at(i - head_.size);
-  }
-  // Only before append().
-  void push_back(const Cell& cell) { head_.push_back(cell); }
-  // Moves the cells of `tail` (which has no tail itself) behind these; once only.
-  void append(CellStore&& tail) { tail_ = std::move(tail.head_); }
 
  private:
-  static constexpr std::size_t kShift = 13;  // 8192 cells, 256 KiB a block
+  static constexpr std::size_t kShift = 13;  // 8192 cells, 128 KiB a block
   static constexpr std::size_t kBlock = std::size_t{1} << kShift;
-  struct Blocks {
-    std::vector<std::unique_ptr<Cell[]>> blocks;
-    std::size_t size = 0;
-    Cell& at(std::size_t i) const { return blocks[i >> kShift][i & (kBlock - 1)]; }
-    void push_back(const Cell& cell) {
-      if ((size & (kBlock - 1)) == 0) blocks.push_back(std::make_unique<Cell[]>(kBlock));
-      blocks.back()[size & (kBlock - 1)] = cell;
-      ++size;
-    }
-  };
-  Blocks head_;
-  Blocks tail_;
+  StoredCell& at(std::size_t i) const { return blocks_[i >> kShift][i & (kBlock - 1)]; }
+  std::vector<std::unique_ptr<StoredCell[]>> blocks_;
+  std::size_t size_ = 0;
 };
 
 struct SheetData {

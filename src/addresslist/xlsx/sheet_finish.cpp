@@ -8,16 +8,6 @@
 
 namespace plexaro::addresslist::xlsx::detail {
 
-namespace {
-
-// A shared-string cell whose text is not known yet: the strings are read beside the sheet.
-// Its index waits in `number`; no finished text cell has a null text.
-bool is_pending(const Cell& cell) {
-  return cell.kind == CellKind::Text && cell.text.data() == nullptr;
-}
-
-}  // namespace
-
 std::uint32_t SheetHandler::row_of(std::size_t i) const {
   if (unsorted_) return rows_[i];
   const auto after =
@@ -28,14 +18,14 @@ std::uint32_t SheetHandler::row_of(std::size_t i) const {
 std::optional<std::string> SheetHandler::resolve(const SharedStrings& strings) {
   if (pending_ == 0) return std::nullopt;
   for (std::size_t i = 0; i < out_.cells.size(); ++i) {
-    Cell& cell = out_.cells[i];
-    if (!is_pending(cell)) continue;
-    const auto index = static_cast<std::size_t>(cell.number);
+    StoredCell& cell = out_.cells.stored(i);
+    if (!cell.is_pending()) continue;
+    const std::size_t index = cell.length;
     if (index >= strings.items.size()) {
       return "共有文字列の番号が範囲外です (セル " + cell_label(row_of(i), out_.cols[i]) + ")";
     }
-    cell.number = 0;
-    cell.text = strings.items[index];
+    cell.text = strings.items[index].data();
+    cell.length = static_cast<std::uint32_t>(strings.items[index].size());
   }
   pending_ = 0;
   return std::nullopt;
@@ -72,7 +62,7 @@ void SheetHandler::sort_cells() {
     if (rows_[k] >= row_begin.size())
       row_begin.resize(rows_[k] + 1, static_cast<std::uint32_t>(cells.size()));
     cols.push_back(out_.cols[k]);
-    cells.push_back(out_.cells[k]);
+    cells.push_back(out_.cells.stored(k));
   }
   out_.cols = std::move(cols);
   out_.cells = std::move(cells);

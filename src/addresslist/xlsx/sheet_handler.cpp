@@ -14,9 +14,7 @@ namespace plexaro::addresslist::xlsx::detail {
 
 namespace {
 
-ValueType value_type(const char* t) {
-  if (t == nullptr) return ValueType::Number;
-  const std::string_view v(t);
+ValueType value_type(std::string_view v) {
   if (v == "s") return ValueType::Shared;
   if (v == "str") return ValueType::FormulaText;
   if (v == "inlineStr") return ValueType::Inline;
@@ -66,6 +64,23 @@ bool is(std::string_view name, const char (&literal)[N]) {
   return true;
 }
 
+// The value of `name` as attribute() finds it: the bare key, or one under any prefix but xml:.
+const std::string_view* attribute_value(const AttributeView* attributes, std::size_t count,
+                                        std::string_view name) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = attributes[i].key;
+    if (key == name) return &attributes[i].value;
+    if (key.size() > name.size() && key[key.size() - name.size() - 1] == ':' &&
+        key.ends_with(name) && !key.starts_with("xml:")) {
+      return &attributes[i].value;
+    }
+  }
+  return nullptr;
+}
+
+// More attributes than any sheet element carries go to the slow path in pieces.
+constexpr std::size_t kViewBatch = 16;
+
 }  // namespace
 
 std::string cell_label(std::uint32_t row, std::uint32_t col) {
@@ -84,6 +99,10 @@ void SheetHandler::install(XML_Parser p) {
 
 void SheetHandler::on_start(std::string_view name, const char** attributes) {
   start(name, attributes);
+}
+void SheetHandler::on_start_views(std::string_view name, const AttributeView* attributes,
+                                  std::size_t count) {
+  start(name, attributes, count);
 }
 void SheetHandler::on_end(std::string_view name) { end(name); }
 void SheetHandler::on_text(std::string_view text) { (in_value_ ? value_ : inline_) += text; }
@@ -120,15 +139,34 @@ void XMLCALL SheetHandler::raw_text(void* data, const XML_Char* text, int length
 }
 
 void SheetHandler::start(std::string_view name, const char** attributes) {
+  std::size_t count = 0;
+  while (attributes[2 * count] != nullptr) ++count;
+  if (count <= kViewBatch) {
+    AttributeView views[kViewBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+      views[i] = {attributes[2 * i], attributes[2 * i + 1]};
+    }
+    start(name, views, count);
+  } else {
+    std::vector<AttributeView> views(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      views[i] = {attributes[2 * i], attributes[2 * i + 1]};
+    }
+    start(name, views.data(), count);
+  }
+}
+
+void SheetHandler::start(std::string_view name, const AttributeView* attributes,
+                         std::size_t count) {
   if (is(name, "c") && in_sheet_data_) {
-    start_cell(attributes);
+    start_cell(attributes, count);
   } else if (!in_cell_) {
     if (is(name, "row")) {
-      start_row(attributes);
+      start_row(attributes, count);
     } else if (is(name, "sheetData")) {
       in_sheet_data_ = true;
     } else if (is(name, "dimension")) {
-      reserve_for(attribute(attributes, "ref"));
+      if (const auto* ref = attribute_value(attributes, count, "ref")) reserve_for(*ref);
     }
   } else if (is(name, "v")) {
     collect_text = true;
@@ -167,9 +205,7 @@ void SheetHandler::end(std::string_view name) {
   }
 }
 
-void SheetHandler::reserve_for(const char* ref) {
-  if (ref == nullptr) return;
-  const std::string_view range(ref);
+void SheetHandler::reserve_for(std::string_view range) {
   const std::size_t colon = range.find(':');
   if (colon == std::string_view::npos) return;
   std::uint32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
@@ -187,13 +223,13 @@ void SheetHandler::reserve_for(const char* ref) {
   out_.row_begin.reserve(rows);
 }
 
-void SheetHandler::start_row(const char** attributes) {
+void SheetHandler::start_row(const AttributeView* attributes, std::size_t count) {
   if (!in_sheet_data_) return;
-  const char* r = attribute(attributes, "r");
+  const std::string_view* r = attribute_value(attributes, count, "r");
   if (r != nullptr) {
     std::uint32_t number = 0;
-    if (!parse_u32(r, number) || number == 0 || number > kMaxRows) {
-      bad(std::string("行番号が不正です: ") + r);
+    if (!parse_u32(*r, number) || number == 0 || number > kMaxRows) {
+      bad("行番号が不正です: " + std::string(*r));
     }
     row_ = number - 1;
   } else {
@@ -203,7 +239,7 @@ void SheetHandler::start_row(const char** attributes) {
   next_col_ = 0;
 }
 
-void SheetHandler::start_cell(const char** attributes) {
+void SheetHandler::start_cell(const AttributeView* attributes, std::size_t count) {
   in_cell_ = true;
   has_value_ = false;
   has_inline_ = false;
@@ -212,26 +248,28 @@ void SheetHandler::start_cell(const char** attributes) {
   type_ = ValueType::Number;
   style_ = 0;
   inline_.clear();
-  const char* ref = nullptr;
-  for (const char** a = attributes; *a != nullptr; a += 2) {
-    const char* key = a[0];
-    if (key[0] == '\0' || key[1] != '\0') continue;
+  const std::string_view* ref = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = attributes[i].key;
+    if (key.size() != 1) continue;
     switch (key[0]) {
       case 'r':
-        ref = a[1];
+        ref = &attributes[i].value;
         break;
       case 't':
-        type_ = value_type(a[1]);
+        type_ = value_type(attributes[i].value);
         break;
       case 's':
-        if (!parse_u32(a[1], style_)) style_ = 0;
+        if (!parse_u32(attributes[i].value, style_)) style_ = 0;
         break;
       default:
         break;
     }
   }
   if (ref != nullptr) {
-    if (!parse_cell_reference(ref, cell_row_, col_)) bad(std::string("セル参照が不正です: ") + ref);
+    if (!parse_cell_reference(*ref, cell_row_, col_)) {
+      bad("セル参照が不正です: " + std::string(*ref));
+    }
   } else {
     if (next_col_ >= kMaxColumns) bad("列が多すぎます");
     cell_row_ = row_;
@@ -253,10 +291,9 @@ void SheetHandler::finish_cell() {
       if (!parse_u32(trim_ascii(value_), index)) {
         bad("共有文字列の番号が範囲外です (セル " + cell_name() + ")");
       }
-      cell.kind = CellKind::Text;
-      cell.number = index;  // cell.text stays null until resolve(): see is_pending()
       ++pending_;
-      break;
+      add(StoredCell::pending(index));  // its text comes in resolve()
+      return;
     }
     case ValueType::FormulaText:
       if (!has_value_) return;
@@ -318,10 +355,10 @@ void SheetHandler::finish_cell() {
       break;
     }
   }
-  add(cell);
+  add(StoredCell::of(cell));
 }
 
-void SheetHandler::add(const Cell& cell) {
+void SheetHandler::add(const StoredCell& cell) {
   if (!unsorted_) {
     const std::size_t started = out_.row_begin.size();
     if (cell_row_ >= started) {

@@ -20,6 +20,12 @@ std::string cell_label(std::uint32_t row, std::uint32_t col);
 
 enum class ValueType : std::uint8_t { Number, Shared, FormulaText, Inline, Boolean, Error, Date };
 
+// An attribute as our tokenizer hands it over: with its lengths, so that nothing is measured again.
+struct AttributeView {
+  std::string_view key;
+  std::string_view value;
+};
+
 class SheetHandler final : public SaxHandler {
  public:
   SheetHandler(const Styles& styles, bool date1904, SheetData& out)
@@ -31,6 +37,8 @@ class SheetHandler final : public SaxHandler {
   void on_start(std::string_view name, const char** attributes) override;
   void on_end(std::string_view name) override;
   void on_text(std::string_view text) override;
+  // on_start with the attributes as views; the tokenizer calls this one.
+  void on_start_views(std::string_view name, const AttributeView* attributes, std::size_t count);
   // The cell texts from `strings`, in the order the sheet holds the cells; the message of the
   // first cell whose index lies outside them.
   std::optional<std::string> resolve(const SharedStrings& strings);
@@ -44,12 +52,13 @@ class SheetHandler final : public SaxHandler {
   static void XMLCALL raw_text(void* data, const XML_Char* text, int length);
 
   void start(std::string_view name, const char** attributes);
+  void start(std::string_view name, const AttributeView* attributes, std::size_t count);
   void end(std::string_view name);
-  void reserve_for(const char* ref);
-  void start_row(const char** attributes);
-  void start_cell(const char** attributes);
+  void reserve_for(std::string_view range);
+  void start_row(const AttributeView* attributes, std::size_t count);
+  void start_cell(const AttributeView* attributes, std::size_t count);
   void finish_cell();
-  void add(const Cell& cell);
+  void add(const StoredCell& cell);
   void sort_cells();
   std::uint32_t row_of(std::size_t i) const;
   std::string cell_name() const;

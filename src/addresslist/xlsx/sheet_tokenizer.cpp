@@ -393,17 +393,27 @@ class Tokenizer {
       if (needs_decode[i])
         a.value_end = a.value + decode_attribute(base + a.value, base + a.value_end);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const Attribute& a = attributes_[i];
-      base[a.key_end] = '\0';
-      base[a.value_end] = '\0';
-      pointers_[2 * i] = base + a.key;
-      pointers_[2 * i + 1] = base + a.value;
-    }
-    pointers_[2 * count] = nullptr;
     const std::string_view full(name_begin, static_cast<std::size_t>(name_end - name_begin));
     const std::string_view local_part(local, static_cast<std::size_t>(name_end - local));
-    handler_.on_start(local_part, pointers_);
+    if constexpr (kTakesViews) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Attribute& a = attributes_[i];
+        views_[i] = {
+            std::string_view(base + a.key, static_cast<std::size_t>(a.key_end - a.key)),
+            std::string_view(base + a.value, static_cast<std::size_t>(a.value_end - a.value))};
+      }
+      handler_.on_start_views(local_part, views_, count);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Attribute& a = attributes_[i];
+        base[a.key_end] = '\0';
+        base[a.value_end] = '\0';
+        pointers_[2 * i] = base + a.key;
+        pointers_[2 * i + 1] = base + a.value;
+      }
+      pointers_[2 * count] = nullptr;
+      handler_.on_start(local_part, pointers_);
+    }
     if (empty) {
       handler_.on_end(local_part);
       if (open_.empty()) done_ = true;
@@ -557,6 +567,10 @@ class Tokenizer {
   struct Attribute {
     std::ptrdiff_t key, key_end, value, value_end;
   };
+  // A handler that takes attributes with their lengths is spared terminating and measuring them.
+  static constexpr bool kTakesViews = requires(Handler & h, const AttributeView* v) {
+    h.on_start_views(std::string_view(), v, std::size_t{0});
+  };
 
   const ReadBytes& read_;
   Handler& handler_;
@@ -568,6 +582,7 @@ class Tokenizer {
   bool done_ = false;
   Attribute attributes_[kMaxAttributes];
   const char* pointers_[2 * kMaxAttributes + 1];
+  AttributeView views_[kMaxAttributes];
   std::string names_;  // the open elements' names, end to end
   std::vector<std::pair<std::size_t, std::size_t>> open_;
 };

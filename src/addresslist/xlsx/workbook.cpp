@@ -179,7 +179,6 @@ Sheet Workbook::sheet(const std::string& name) const {
 }
 
 namespace {
-const Cell kEmptyCell{};
 const std::shared_ptr<const detail::SheetData>& empty_sheet() {
   static const auto empty = std::make_shared<const detail::SheetData>();
   return empty;
@@ -199,18 +198,18 @@ std::size_t Sheet::row_width(std::size_t row) const {
   return end > data_->row_begin[row] ? data_->cols[end - 1] + 1 : 0;
 }
 
-const Cell& Sheet::cell(std::size_t row, std::size_t col) const {
-  if (row + 1 >= data_->row_begin.size()) return kEmptyCell;
+Cell Sheet::cell(std::size_t row, std::size_t col) const {
+  if (row + 1 >= data_->row_begin.size()) return Cell{};
   const std::uint32_t begin = data_->row_begin[row];
   const std::uint32_t end = data_->row_begin[row + 1];
-  if (begin == end) return kEmptyCell;
+  if (begin == end) return Cell{};
   const std::uint32_t width = data_->cols[end - 1] + 1;
-  if (col >= width) return kEmptyCell;
+  if (col >= width) return Cell{};
   if (end - begin == width) return data_->cells[begin + col];  // a full row: direct index
   const auto first = data_->cols.begin() + begin;
   const auto last = data_->cols.begin() + end;
   const auto at = std::lower_bound(first, last, static_cast<std::uint32_t>(col));
-  if (at == last || *at != col) return kEmptyCell;
+  if (at == last || *at != col) return Cell{};
   return data_->cells[static_cast<std::size_t>(at - data_->cols.begin())];
 }
 

@@ -60,8 +60,9 @@ class Sheet {
   // Columns in row `row` up to and including its last non-empty cell (trailing empties trimmed);
   // 0 for an empty row or a row beyond row_count().
   std::size_t row_width(std::size_t row) const;
-  // The cell, or an Empty cell when out of range or not stored.
-  const Cell& cell(std::size_t row, std::size_t col) const;
+  // The cell, or an Empty cell when out of range or not stored. Cells are kept packed, so this
+  // hands out a copy (its text still views the Sheet's storage).
+  Cell cell(std::size_t row, std::size_t col) const;
   // Row `row` as cells 0 .. row_width(row)-1 (empty vector for an empty row).
   std::vector<Cell> row(std::size_t row) const;
 
