@@ -3,7 +3,9 @@
 //
 // Threads: every function here is free of shared state. The readers open, read and let go of the
 // workbook within the call, so they may run on any thread (the load run calls them on its own).
-// A read starts no thread of its own: all of it happens on the calling thread.
+// A read starts no thread of its own unless its ReadOptions ask for inflate_ahead: then it starts
+// one helper thread at a time, which inflates the part being read, and joins it before it
+// returns or throws. Either way the records and errors are the same.
 //
 // The column-mapped calls come twice: taking a path, each opens the workbook and reads the sheet
 // anew; taking a Sheet that read_first_sheet gave, they share one opening and one reading.
@@ -55,7 +57,8 @@ struct TamsaResult {
 };
 
 TamsaResult read_address_list_tamsa(const std::string& excel_path,
-                                    const std::string& sheet_name = kTamsaSheetName);
+                                    const std::string& sheet_name = kTamsaSheetName,
+                                    const xlsx::ReadOptions& options = {});
 
 // Rows and columns counted from 1; the position labels come from the row above header_row.
 std::vector<UniverseBlock> find_tamsa_blocks(const xlsx::Sheet& ws, int header_row = 8,
@@ -84,7 +87,7 @@ struct FirstSheet {
 };
 // The first sheet's name and the sheet read whole, with one opening of the workbook; the errors
 // of first_sheet_name first, then those of reading the sheet.
-FirstSheet read_first_sheet(const std::string& excel_path);
+FirstSheet read_first_sheet(const std::string& excel_path, const xlsx::ReadOptions& options = {});
 
 // The first max_rows rows of the sheet as a plain table without labels: each cell's text form,
 // nullopt for a cell with no value; every row as wide as the widest of these rows.

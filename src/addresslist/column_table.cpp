@@ -82,8 +82,8 @@ std::string first_sheet_name(const std::string& excel_path) {
   return first_name(xlsx::Workbook::open(excel_path), excel_path);
 }
 
-FirstSheet read_first_sheet(const std::string& excel_path) {
-  const auto workbook = xlsx::Workbook::open(excel_path);
+FirstSheet read_first_sheet(const std::string& excel_path, const xlsx::ReadOptions& options) {
+  const auto workbook = xlsx::Workbook::open(excel_path, options);
   const std::string& name = first_name(workbook, excel_path);
   return FirstSheet{name, workbook.sheet(name)};
 }

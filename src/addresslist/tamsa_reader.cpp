@@ -83,8 +83,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_tamsa_data_row(
   return std::pair{*id, *address};
 }
 
-TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::string& sheet_name) {
-  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path).sheet(sheet_name);
+TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::string& sheet_name,
+                                    const xlsx::ReadOptions& options) {
+  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path, options).sheet(sheet_name);
   TamsaResult result;
   result.blocks = find_tamsa_blocks(ws);
   const auto last_row = static_cast<std::int64_t>(ws.row_count());

@@ -40,6 +40,10 @@ const char* const kHelp =
     "\n"
     "Exit status: 0 on success, 1 when the workbook cannot be read, 2 for a usage error.\n";
 
+// The parts inflate on a helper thread while this one reads them: on two cores and more that
+// hides most of the inflating (bench/README.md).
+constexpr addresslist::xlsx::ReadOptions kReadOptions{.inflate_ahead = true};
+
 struct Options {
   std::string layout;
   std::optional<std::int64_t> header_row;
@@ -196,9 +200,10 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
   std::vector<al::AddressRecord> records;
   try {
     if (options->layout == "tamsa") {
-      records = al::read_address_list_tamsa(options->file).records;
+      records =
+          al::read_address_list_tamsa(options->file, al::kTamsaSheetName, kReadOptions).records;
     } else {
-      const al::FirstSheet first = al::read_first_sheet(options->file);
+      const al::FirstSheet first = al::read_first_sheet(options->file, kReadOptions);
       records = al::read_address_list_simple(first.sheet, first.name, *options->header_row,
                                              options->mapping);
     }

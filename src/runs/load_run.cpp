@@ -15,11 +15,13 @@ namespace {
 using addresslist::AddressRecord;
 
 constexpr const char* kNoColumn = "(なし)";
+// The parts inflate on a helper thread while the run's thread reads them (bench/README.md).
+constexpr addresslist::xlsx::ReadOptions kReadOptions{.inflate_ahead = true};
 
 std::vector<AddressRecord> read_simple(RunHost& host, const std::string& path) {
   host.print("\nシンプル形式として読み込みます: " + path);
   // One opening and one reading of the workbook for the preview, the labels and the records.
-  const addresslist::FirstSheet first = addresslist::read_first_sheet(path);
+  const addresslist::FirstSheet first = addresslist::read_first_sheet(path, kReadOptions);
 
   const auto preview = addresslist::read_preview(first.sheet, 8);
   host.print("---- 先頭数行のプレビュー ----");
@@ -62,7 +64,9 @@ void load_excel(RunHost& host, const FieldSnapshot& snapshot) {
     std::vector<AddressRecord> records;
     if (snapshot.format == "tamsa") {
       host.print("\nTamsa形式として読み込みます: " + path);
-      records = addresslist::read_address_list_tamsa(path, addresslist::kTamsaSheetName).records;
+      records =
+          addresslist::read_address_list_tamsa(path, addresslist::kTamsaSheetName, kReadOptions)
+              .records;
     } else {
       records = read_simple(host, path);
     }

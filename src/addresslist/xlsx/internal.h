@@ -81,6 +81,23 @@ class PartStream {
   std::uint64_t total_ = 0;
 };
 
+// Inflates `stream` on a helper thread a few chunks ahead of the reader, so that inflating and
+// reading overlap. Only the helper touches the stream (and so its archive) until this is
+// destroyed, which stops and joins it. read() hands the bytes out in order, up to `n` at a time
+// (0 at the end), and rethrows the guard's error where the stream met it.
+class InflateAhead {
+ public:
+  explicit InflateAhead(PartStream& stream);
+  ~InflateAhead();
+  InflateAhead(const InflateAhead&) = delete;
+  InflateAhead& operator=(const InflateAhead&) = delete;
+  std::size_t read(char* out, std::size_t n);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // A SAX handler for one part. Element names reach it without their namespace prefix. A handler
 // never lets an exception cross expat: failures are recorded with stop() and raised by parse_part.
 class SaxHandler {
@@ -269,6 +286,7 @@ struct WorkbookData {
   std::shared_ptr<const SharedStrings> shared;  // null until the first sheet is read
   Styles styles;
   bool date1904 = false;
+  ReadOptions options;
 };
 
 // How a sheet part or the shared strings are read: by our own tokenizer, which hands anything
@@ -280,7 +298,8 @@ SheetPath default_sheet_path();
 
 std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
                                                          const std::string& part,
-                                                         SheetPath path = default_sheet_path());
+                                                         SheetPath path = default_sheet_path(),
+                                                         const ReadOptions& options = {});
 // The shared strings of `read` by the tokenizer (null when it hands them over), and by expat
 // (`fail` as for parse_bytes).
 std::shared_ptr<const SharedStrings> tokenize_shared_strings(const ReadBytes& read);
@@ -292,8 +311,20 @@ Styles read_styles(const Archive& archive, const std::string& part);
 // further use, and the part must be read again with expat to learn its content or its error.
 bool tokenize_part(const ReadBytes& read, SaxHandler& handler);
 
+// Hands the bytes of `stream` to `read_part`, inflated on a helper thread when `options` ask for
+// it; the helper is joined before this returns or throws.
+template <class ReadPart>
+auto with_part_bytes(PartStream& stream, const ReadOptions& options, ReadPart read_part) {
+  if (options.inflate_ahead) {
+    InflateAhead ahead(stream);
+    return read_part(ReadBytes([&ahead](char* out, std::size_t n) { return ahead.read(out, n); }));
+  }
+  return read_part(ReadBytes([&stream](char* out, std::size_t n) { return stream.read(out, n); }));
+}
+
 // What Workbook::open reads: the sheet list, the styles and where the shared strings are.
-std::unique_ptr<WorkbookData> open_workbook(const std::string& path);
+std::unique_ptr<WorkbookData> open_workbook(const std::string& path,
+                                            const ReadOptions& options = {});
 
 // Reads the shared strings too when `book` has not read them yet.
 std::shared_ptr<const SheetData> read_sheet(WorkbookData& book, const SheetEntry& sheet,

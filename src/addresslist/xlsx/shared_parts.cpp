@@ -132,12 +132,14 @@ std::shared_ptr<const SharedStrings> parse_shared_strings(
 }
 
 std::shared_ptr<const SharedStrings> read_shared_strings(const Archive& archive,
-                                                         const std::string& part, SheetPath path) {
+                                                         const std::string& part, SheetPath path,
+                                                         const ReadOptions& options) {
   if (path == SheetPath::Tokenizer) {
     try {
       PartStream stream = archive.open_part(part);
-      if (auto strings = tokenize_shared_strings(
-              [&stream](char* out, std::size_t n) { return stream.read(out, n); })) {
+      if (auto strings = with_part_bytes(stream, options, [](const ReadBytes& read) {
+            return tokenize_shared_strings(read);
+          })) {
         return strings;
       }
     } catch (const WorkbookError&) {

@@ -26,8 +26,9 @@ std::shared_ptr<const SheetData> read_with_tokenizer(const WorkbookData& book,
     auto data = empty_store();
     SheetHandler handler(book.styles, book.date1904, *data);
     handler.declared_size = stream.declared_size();
-    if (!tokenize_sheet([&stream](char* out, std::size_t n) { return stream.read(out, n); },
-                        handler)) {
+    if (!with_part_bytes(stream, book.options, [&handler](const ReadBytes& read) {
+          return tokenize_sheet(read, handler);
+        })) {
       return nullptr;
     }
     data->shared = book.shared;
@@ -48,7 +49,7 @@ std::shared_ptr<const SheetData> read_sheet(WorkbookData& book, const SheetEntry
   if (!book.shared) {
     book.shared = book.shared_part.empty()
                       ? std::make_shared<const SharedStrings>()
-                      : read_shared_strings(book.archive, book.shared_part, path);
+                      : read_shared_strings(book.archive, book.shared_part, path, book.options);
   }
   if (path == SheetPath::Tokenizer) {
     if (auto data = read_with_tokenizer(book, sheet)) return data;

@@ -118,7 +118,7 @@ std::string find_related(const Archive& archive, const std::map<std::string, Rel
 
 namespace detail {
 
-std::unique_ptr<WorkbookData> open_workbook(const std::string& path) {
+std::unique_ptr<WorkbookData> open_workbook(const std::string& path, const ReadOptions& options) {
   Archive archive = Archive::open(path);
 
   const auto package = read_relationships(archive, "");
@@ -132,8 +132,8 @@ std::unique_ptr<WorkbookData> open_workbook(const std::string& path) {
   parse_part(archive, book_part, book);
   const auto rels = read_relationships(archive, book_part);
 
-  auto data =
-      std::make_unique<WorkbookData>(WorkbookData{std::move(archive), {}, {}, {}, {}, {}, {}});
+  auto data = std::make_unique<WorkbookData>(
+      WorkbookData{std::move(archive), {}, {}, {}, {}, {}, {}, options});
   data->date1904 = book.date1904;
   for (auto& [name, id] : book.sheets) {
     SheetEntry entry{name, {}};
@@ -152,7 +152,9 @@ std::unique_ptr<WorkbookData> open_workbook(const std::string& path) {
 
 }  // namespace detail
 
-Workbook Workbook::open(const std::string& path) { return Workbook(detail::open_workbook(path)); }
+Workbook Workbook::open(const std::string& path, const ReadOptions& options) {
+  return Workbook(detail::open_workbook(path, options));
+}
 
 Workbook::Workbook(std::unique_ptr<detail::WorkbookData> data) : data_(std::move(data)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;

@@ -5,9 +5,10 @@
 // workbook stored for them.
 //
 // Threads: a Workbook is used by one thread at a time (it holds the open zip archive). A Sheet is
-// immutable once returned and may be read from any thread; copies share the same cells. No call
-// starts a thread: every part is inflated and read on the calling thread, over the one handle on
-// the file that open() took.
+// immutable once returned and may be read from any thread; copies share the same cells. By
+// default no call starts a thread: every part is inflated and read on the calling thread, over
+// the one handle on the file that open() took. ReadOptions::inflate_ahead lets sheet() start one
+// helper thread at a time, which it joins before it returns.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,13 @@ struct Cell {
 class WorkbookError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+struct ReadOptions {
+  // The sheet part and the shared strings are inflated on one helper thread, a few chunks ahead
+  // of the calling thread, which reads them. With a second core free this hides most of the
+  // inflating; on one core it only adds switches. The results and errors are the same either way.
+  bool inflate_ahead = false;
 };
 
 namespace detail {
@@ -78,7 +86,7 @@ class Workbook {
   // sheet list and styles. Throws WorkbookError: missing file, not a zip, a legacy .xls file,
   // missing workbook parts, malformed or hostile XML, oversized parts. The shared strings are
   // read with the first sheet, so their faults surface from sheet().
-  static Workbook open(const std::string& path);
+  static Workbook open(const std::string& path, const ReadOptions& options = {});
 
   Workbook(Workbook&&) noexcept;
   Workbook& operator=(Workbook&&) noexcept;
