@@ -1,5 +1,5 @@
 find_package(Threads REQUIRED)
-find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(ICU REQUIRED COMPONENTS uc)
 find_package(nlohmann_json REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(libzip REQUIRED)

@@ -16,11 +16,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/ma2_gui_app.h"
+#include "support/temp_dir.h"
 
 namespace plexaro::app::testing {
 
@@ -61,23 +61,13 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 // A fresh temporary folder that APPDATA names for the life of the object.
 class TempAppData {
  public:
-  TempAppData() {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("plexaro-app-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    qputenv("APPDATA", QByteArray::fromStdString(dir_.string()));
-  }
-  ~TempAppData() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path user_folder() const { return dir_ / "Plexaro"; }
+  TempAppData() { qputenv("APPDATA", QByteArray::fromStdString(dir_.path().string())); }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  std::filesystem::path user_folder() const { return dir() / "Plexaro"; }
   std::filesystem::path config() const { return user_folder() / "config.json"; }
 
  private:
-  std::filesystem::path dir_;
+  test_support::TempDir dir_{"plexaro-app-test"};
 };
 
 class AppTest : public ::testing::Test {

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "app/credential_store.h"
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
 #include "support/console_sim.h"
+#include "support/temp_dir.h"
 #include "support/workbooks.h"
 
 namespace fs = std::filesystem;
@@ -57,9 +57,8 @@ std::vector<std::pair<int, int>> row_of(int first_id, int count, int first_addre
 }  // namespace
 
 int check_console_screenshot(const QString& output) {
-  std::random_device rd;
-  const fs::path work = fs::temp_directory_path() / ("plexaro-screenshot-" + std::to_string(rd()));
-  fs::create_directories(work);
+  const plexaro::test_support::TempDir work_folder("plexaro-screenshot");
+  const fs::path& work = work_folder.path();
   qputenv("APPDATA", QByteArray::fromStdString(work.string()));
 
   // The house rig already on the console: cyc lights and two LED bars at the end of universe 1,
@@ -118,7 +117,5 @@ int check_console_screenshot(const QString& output) {
               window != nullptr ? window->console_line().toStdString().c_str() : "-",
               output.toStdString().c_str(), saved ? "yes" : "no");
   app.reset();
-  std::error_code ec;
-  fs::remove_all(work, ec);
   return (ok && saved) ? 0 : 1;
 }

@@ -23,13 +23,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "app/credential_store.h"
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
 #include "support/console_sim.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -98,10 +98,8 @@ int main(int argc, char** argv) {
   const fs::path workbook = argv[1];
   const QString folder = QString::fromLocal8Bit(argv[2]);
 
-  std::random_device rd;
-  const fs::path appdata =
-      fs::temp_directory_path() / ("plexaro-screenshot-" + std::to_string(rd()));
-  fs::create_directories(appdata);
+  const plexaro::test_support::TempDir appdata_folder("plexaro-screenshot");
+  const fs::path& appdata = appdata_folder.path();
   qputenv("APPDATA", QByteArray::fromStdString(appdata.string()));
 
   plexaro::test_support::ConsoleSim sim(
@@ -189,7 +187,5 @@ int main(int argc, char** argv) {
   std::printf("status: %s; %d table rows\n", app->status_var.toStdString().c_str(),
               app->tree->topLevelItemCount());
   app.reset();
-  std::error_code ec;
-  fs::remove_all(appdata, ec);
   return (rc == 0 && saved == 3) ? 0 : 1;
 }

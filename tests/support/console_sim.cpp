@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -40,18 +39,6 @@ std::string number_text(double value) {
   return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-std::filesystem::path make_temp_folder() {
-  std::random_device random;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto folder =
-        base / ("plexaro-sim-" + std::to_string(random()) + "-" + std::to_string(attempt));
-    std::error_code ec;
-    if (std::filesystem::create_directory(folder, ec)) return folder;
-  }
-  throw std::runtime_error("ConsoleSim: cannot make a temporary folder under " + utf8(base));
-}
-
 }  // namespace
 
 std::filesystem::path console_sim_executable() { return PLEXARO_CONSOLE_SIM_PATH; }
@@ -62,7 +49,7 @@ std::filesystem::path sample_library() {
 }
 
 ConsoleSim::ConsoleSim(Options options) : options_(std::move(options)) {
-  drive_ = make_temp_folder() / "drive";
+  drive_ = folder_.path() / "drive";
   std::vector<std::string> args = {
       utf8(console_sim_executable()),
       "--port",
@@ -100,18 +87,12 @@ ConsoleSim::ConsoleSim(Options options) : options_(std::move(options)) {
   }
   if (port == 0 || port > 65535) {
     stop();
-    std::error_code ec;
-    std::filesystem::remove_all(drive_.parent_path(), ec);
     throw std::runtime_error("ConsoleSim: the simulator did not start (it printed '" + line + "')");
   }
   port_ = static_cast<std::uint16_t>(port);
 }
 
-ConsoleSim::~ConsoleSim() {
-  stop();
-  std::error_code ec;
-  std::filesystem::remove_all(drive_.parent_path(), ec);
-}
+ConsoleSim::~ConsoleSim() { stop(); }
 
 void ConsoleSim::stop() { detail::stop_sim_process(process_); }
 

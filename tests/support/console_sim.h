@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace plexaro::test_support {
 
@@ -129,6 +130,7 @@ class ConsoleSim {
 
  private:
   Options options_;
+  TempDir folder_{"plexaro-sim"};  // holds the drive; removed after the simulator stopped
   std::filesystem::path drive_;
   std::uint16_t port_ = 0;
   detail::SimProcess process_;
