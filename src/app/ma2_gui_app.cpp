@@ -59,24 +59,51 @@ QPushButton* button(const QString& name, const QString& text) {
   return b;
 }
 
+// The grid inside a frame: its columns keep their natural width, and the spare room goes to an
+// empty last column.
+void place_grid(QGridLayout* grid, int columns) {
+  grid->setContentsMargins(5, 0, 5, kFrameInnerBottom);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(kGridRowSpacing);
+  grid->setColumnStretch(columns, 1);
+}
+
+// The window's column of frames, made with the window.
+QVBoxLayout* main_layout(QWidget* root) { return static_cast<QVBoxLayout*>(root->layout()); }
+
 }  // namespace
 
 MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credential_store)
     : time_scale_(time_scale),
       credential_store_(credential_store ? std::move(credential_store)
                                          : make_system_credential_store()) {
+  // Start-up notices wait until the log can show them.
   std::vector<std::string> notices;
+  _make_user_folder(notices);
+  // This thread is the UI thread from here on.
+  _build_main_window();
+  _build_reminder_line();
+  _build_status_label();
+  const std::string port_text = _load_settings(notices);
+  _send_output_to_log();
+  _build_ui();
+  _show_settings(port_text);
+  for (const auto& notice : notices) print(notice);
+  _read_stored_password();
+  _start_log_drain();
+}
 
-  // 1. The per-user folder. Where it cannot be made the window still opens; a save then
-  // reports the failure.
+// Where the folder cannot be made the window still opens; a save then reports the failure.
+void MA2GuiApp::_make_user_folder(std::vector<std::string>& notices) {
   user_folder_ = work_out_user_folder();
   std::error_code ec;
   fs::create_directories(user_folder_, ec);
   if (ec)
     notices.push_back("ユーザーフォルダを作成できませんでした: " +
                       platform::utf8_from_path(user_folder_) + ": " + ec.message());
+}
 
-  // 2.-3. The main window; this thread is the UI thread from here on.
+void MA2GuiApp::_build_main_window() {
   frame_style_ = new TitleOnBorderStyle;
   frame_style_->setParent(this);  // outlives root, whose frames use it
   root = std::make_unique<QWidget>();
@@ -86,28 +113,33 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
   auto* outer = new QVBoxLayout(root.get());
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+}
 
-  // 4. Reminder line.
+void MA2GuiApp::_build_reminder_line() {
   auto* reminder =
       new QLabel(QStringLiteral("※ 事前にMA2onPCを起動し、Setup > Console > Global Settings > "
                                 "Telnet を 'Login Enabled' にしてください"));
   reminder->setObjectName("reminder_label");
   set_text_colour(reminder, QColor("#a05a00"));
-  add_with_margins(outer, reminder, 10, 3, 10, 0);
+  add_with_margins(main_layout(root.get()), reminder, 10, 3, 10, 0);
+}
 
-  // 5. The status line is made with the run buttons (_build_ui): beside them it tells what the
-  // runs they start are doing, and a line of its own would cost the log one of its lines.
+// Placed with the run buttons (_build_file_frame): beside them it tells what the runs they
+// start are doing, and a line of its own would cost the log one of its lines.
+void MA2GuiApp::_build_status_label() {
   status_label = new QLabel;
   status_label->setObjectName("status_label");
   status_label->setFont(sized_font(10, true));
   set_text_colour(status_label, QColor("#0060c0"));
+}
 
-  // 6. Settings and the password rule.
+// Returns the port as the settings file spells it, for the port field.
+std::string MA2GuiApp::_load_settings(std::vector<std::string>& notices) {
   LoadedConfig loaded = load_app_config(user_folder_);
   if (!loaded.notice.empty()) notices.push_back(loaded.notice);
   const StoredConfig& stored = loaded.values;
   config_data.host = stored.host.value_or("");
-  const std::string port_text = stored.port_text.value_or(std::to_string(kDefaultPort));
+  std::string port_text = stored.port_text.value_or(std::to_string(kDefaultPort));
   config_data.port = text::parse_whole_number(port_text).value_or(kDefaultPort);
   config_data.username = stored.username.value_or(kDefaultUsername);
   config_data.importexport_dir = stored.importexport_dir.value_or("");
@@ -117,25 +149,25 @@ MA2GuiApp::MA2GuiApp(double time_scale, std::unique_ptr<CredentialStore> credent
       stored.password ? *stored.password
                       : load_factory_password(to_path(QCoreApplication::applicationDirPath()) /
                                               "defaults.json");
+  return port_text;
+}
 
-  // 7. Working data and processing_modal start empty as members.
-  // 8. The log sink becomes the program's standard output.
+// The log sink becomes the program's standard output.
+void MA2GuiApp::_send_output_to_log() {
   log_queue = std::make_shared<LogQueue>();
   redirector_ = std::make_unique<TextRedirector>(log_queue);
   stdout_to_log_ = std::make_unique<StdoutToLog>(std::cout, *redirector_);
+}
 
-  // 9. The rest of the window.
-  _build_ui();
+void MA2GuiApp::_show_settings(const std::string& port_text) {
   host_var->setText(qs(config_data.host));
   port_var->setText(qs(port_text));
   user_var->setText(qs(config_data.username));
   pass_var->setText(qs(config_data.password));
   importexport_var->setText(qs(config_data.importexport_dir));
+}
 
-  for (const auto& notice : notices) print(notice);
-  _read_stored_password();
-
-  // 10. The log drain.
+void MA2GuiApp::_start_log_drain() {
   poll_timer_ = new QTimer(this);
   poll_timer_->setSingleShot(true);
   connect(poll_timer_, &QTimer::timeout, this, &MA2GuiApp::_poll_log_queue);
@@ -180,17 +212,17 @@ QLineEdit* MA2GuiApp::_labeled_entry(QWidget* parent, QGridLayout* grid, const Q
   return entry;
 }
 
+// The frames top to bottom; only the log grows with the window.
 void MA2GuiApp::_build_ui() {
-  auto* outer = static_cast<QVBoxLayout*>(root->layout());
-  auto place_grid = [](QGridLayout* grid, int columns) {
-    grid->setContentsMargins(5, 0, 5, kFrameInnerBottom);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(kGridRowSpacing);
-    // Columns keep their natural width; the spare room goes to an empty last column.
-    grid->setColumnStretch(columns, 1);
-  };
+  QVBoxLayout* outer = main_layout(root.get());
+  add_with_margins(outer, _build_connection_frame(), 10, kFrameGap, 10, kFrameGap);
+  add_with_margins(outer, _build_file_frame(), 10, kFrameGap, 10, kFrameGap);
+  add_with_margins(outer, _build_result_frame(), 10, kFrameGap, 10, kFrameGap);
+  add_with_margins(outer, _build_action_frame(), 10, kFrameGap, 10, kFrameGap);
+  add_with_margins(outer, _build_log_frame(), 10, kFrameGap, 10, kFrameGap, 1);
+}
 
-  // 1. Connection settings.
+QGroupBox* MA2GuiApp::_build_connection_frame() {
   auto* conn_frame = frame("conn_frame", QStringLiteral("MA2onPC 接続設定"), frame_style_);
   auto* conn = new QGridLayout(conn_frame);
   place_grid(conn, 6);
@@ -215,9 +247,11 @@ void MA2GuiApp::_build_ui() {
   connect(browse_dir, &QPushButton::clicked, this, &MA2GuiApp::_browse_importexport_dir);
   connect(detect, &QPushButton::clicked, this, &MA2GuiApp::_on_auto_detect_dir);
   connect(save, &QPushButton::clicked, this, &MA2GuiApp::_save_config);
-  add_with_margins(outer, conn_frame, 10, kFrameGap, 10, kFrameGap);
+  return conn_frame;
+}
 
-  // 2. Workbook and layout.
+// The workbook, its layout, and the run buttons with the status line beside them.
+QGroupBox* MA2GuiApp::_build_file_frame() {
   auto* file_frame = frame("file_frame", QStringLiteral("アドレス表(Excel)"), frame_style_);
   auto* file = new QGridLayout(file_frame);
   place_grid(file, 2);
@@ -255,9 +289,11 @@ void MA2GuiApp::_build_ui() {
   file->addWidget(button_row, 2, 0, 1, 3);
   connect(btn_load_match, &QPushButton::clicked, this, &MA2GuiApp::_on_load_and_match);
   connect(btn_import, &QPushButton::clicked, this, &MA2GuiApp::_on_import);
-  add_with_margins(outer, file_frame, 10, kFrameGap, 10, kFrameGap);
+  return file_frame;
+}
 
-  // 3. Result table: one row per fixture type, always six rows high.
+// One row per fixture type, always six rows high.
+QGroupBox* MA2GuiApp::_build_result_frame() {
   auto* result_frame = frame("result_frame", QStringLiteral("読み込み結果"), frame_style_);
   auto* result = new QVBoxLayout(result_frame);
   result->setContentsMargins(5, 0, 5, kFrameInnerBottom);
@@ -284,9 +320,11 @@ void MA2GuiApp::_build_ui() {
                          2 * tree->frameWidth());
   }
   result->addWidget(tree);
-  add_with_margins(outer, result_frame, 10, kFrameGap, 10, kFrameGap);
+  return result_frame;
+}
 
-  // 4. Optional operations.
+// The optional operations.
+QGroupBox* MA2GuiApp::_build_action_frame() {
   auto* action_frame = frame("action_frame", QStringLiteral("任意の追加操作"), frame_style_);
   auto* action = new QGridLayout(action_frame);
   place_grid(action, 3);
@@ -299,9 +337,10 @@ void MA2GuiApp::_build_ui() {
   btn_clear_type_choices = button("btn_clear_type_choices", QStringLiteral("対応の記憶を消去"));
   action->addWidget(btn_clear_type_choices, 0, 2);
   connect(btn_clear_type_choices, &QPushButton::clicked, this, &MA2GuiApp::_on_clear_type_choices);
-  add_with_margins(outer, action_frame, 10, kFrameGap, 10, kFrameGap);
+  return action_frame;
+}
 
-  // 5. Log: the only frame that grows with the window.
+QGroupBox* MA2GuiApp::_build_log_frame() {
   auto* log_frame = frame("log_frame", QStringLiteral("ログ"), frame_style_);
   auto* log = new QVBoxLayout(log_frame);
   log_text = new QPlainTextEdit(log_frame);
@@ -318,7 +357,7 @@ void MA2GuiApp::_build_ui() {
   log_text->setMinimumHeight(2 * log_text->fontMetrics().lineSpacing() +
                              2 * log_text->frameWidth() + 8);
   log->addWidget(log_text);
-  add_with_margins(outer, log_frame, 10, kFrameGap, 10, kFrameGap, 1);
+  return log_frame;
 }
 
 void MA2GuiApp::print(const std::string& message) { redirector_->write(message); }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@
 class QButtonGroup;
 class QDialog;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -143,7 +145,28 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   const std::filesystem::path& user_folder() const { return user_folder_; }
 
  private:
+  // Start-up, in the order the constructor takes them.
+  void _make_user_folder(std::vector<std::string>& notices);
+  void _build_main_window();
+  void _build_reminder_line();
+  void _build_status_label();
+  std::string _load_settings(std::vector<std::string>& notices);
+  void _send_output_to_log();
   void _build_ui();
+  void _show_settings(const std::string& port_text);
+  void _start_log_drain();
+  // The frames of the window, top to bottom.
+  QGroupBox* _build_connection_frame();
+  QGroupBox* _build_file_frame();
+  QGroupBox* _build_result_frame();
+  QGroupBox* _build_action_frame();
+  QGroupBox* _build_log_frame();
+  // The steps of _save_config; each problem comes back as the text the error box shows.
+  std::optional<std::int64_t> _port_to_save() const;
+  AppConfig _config_from_fields(std::int64_t port) const;
+  std::optional<QString> _store_password(const std::string& password);
+  std::optional<QString> _write_config_file(const AppConfig& config);
+  void _report_save_problems(QStringList problems);
   QLineEdit* _labeled_entry(QWidget* parent, QGridLayout* grid, const QString& label, int row,
                             int col, QChar show = QChar(), int width = 20, int colspan = 1);
   void _set_status(const QString& text);

@@ -176,58 +176,73 @@ void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::stri
 }
 
 void MA2GuiApp::_save_config() {
-  // 1. The port; a text that is no whole number stops the save without a word.
-  const std::string port_text = u8(port_var->text());
-  std::int64_t port = kDefaultPort;
-  if (!port_text.empty()) {
-    std::optional<std::int64_t> parsed = text::parse_whole_number(port_text);
-    if (!parsed) return;
-    port = *parsed;
+  const std::optional<std::int64_t> port = _port_to_save();
+  if (!port) return;
+  const AppConfig config = _config_from_fields(*port);
+  config_data = config;
+  QStringList problems;
+  if (auto problem = _store_password(config.password)) problems.push_back(*problem);
+  if (auto problem = _write_config_file(config)) problems.push_back(*problem);
+  if (!problems.isEmpty()) {
+    _report_save_problems(problems);
+    return;
   }
+  _show_message_box(MessageBoxKind::information, QStringLiteral("保存完了"),
+                    QStringLiteral("接続設定を保存しました。"));
+}
 
-  // 2. The new settings, texts exactly as typed.
+// An empty field saves the default port; a text that is no whole number stops the save without
+// a word.
+std::optional<std::int64_t> MA2GuiApp::_port_to_save() const {
+  const std::string port_text = u8(port_var->text());
+  if (port_text.empty()) return kDefaultPort;
+  return text::parse_whole_number(port_text);
+}
+
+// The texts exactly as typed.
+AppConfig MA2GuiApp::_config_from_fields(std::int64_t port) const {
   AppConfig config;
   config.host = u8(host_var->text());
   config.port = port;
   config.username = u8(user_var->text());
   config.password = u8(pass_var->text());
   config.importexport_dir = u8(importexport_var->text());
-  config_data = config;
+  return config;
+}
 
-  // 3. The password goes to the credential store only; where that fails it is not kept at all.
-  // The store is waited for at most kCredentialStoreLimit; the window keeps drawing meanwhile.
-  QStringList problems;
+// The password goes to the credential store only; where that fails it is not kept at all.
+// The store is waited for at most kCredentialStoreLimit; the window keeps drawing meanwhile.
+std::optional<QString> MA2GuiApp::_store_password(const std::string& password) {
   const std::optional<CredentialOutcome> stored =
-      wait_for_store([this, &config](CredentialStore::Done done) {
-        credential_store_->write_password(config.password, std::move(done));
+      wait_for_store([this, &password](CredentialStore::Done done) {
+        credential_store_->write_password(password, std::move(done));
       });
   const std::optional<std::string> store_error =
       stored ? stored->error : std::optional<std::string>("5秒以内に応答がありません");
-  if (store_error) {
-    problems.push_back(QStringLiteral("パスワードを資格情報ストアに保存できませんでした: %1\n"
-                                      "パスワードは平文では保存しません。")
-                           .arg(qs(*store_error)));
-  }
+  if (!store_error) return std::nullopt;
+  return QStringLiteral(
+             "パスワードを資格情報ストアに保存できませんでした: %1\n"
+             "パスワードは平文では保存しません。")
+      .arg(qs(*store_error));
+}
 
-  // 4. config.json, without the password.
+// config.json, without the password.
+std::optional<QString> MA2GuiApp::_write_config_file(const AppConfig& config) {
   try {
     save_app_config(user_folder_, config);
   } catch (const std::exception& e) {
-    problems.push_back(
-        QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
-            .arg(qs(platform::utf8_from_path(config_file(user_folder_))), qs(e.what())));
+    return QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
+        .arg(qs(platform::utf8_from_path(config_file(user_folder_))), qs(e.what()));
   }
+  return std::nullopt;
+}
 
-  if (!problems.isEmpty()) {
-    if (problems.size() == 1 && problems.front().startsWith(QStringLiteral("パスワード"))) {
-      problems.push_back(QStringLiteral("その他の接続設定は保存しました。"));
-    }
-    _show_message_box(MessageBoxKind::error, kErrorTitle, problems.join(QStringLiteral("\n\n")));
-    return;
+// Where only the password failed, the message says that the rest was saved.
+void MA2GuiApp::_report_save_problems(QStringList problems) {
+  if (problems.size() == 1 && problems.front().startsWith(QStringLiteral("パスワード"))) {
+    problems.push_back(QStringLiteral("その他の接続設定は保存しました。"));
   }
-  // 5.
-  _show_message_box(MessageBoxKind::information, QStringLiteral("保存完了"),
-                    QStringLiteral("接続設定を保存しました。"));
+  _show_message_box(MessageBoxKind::error, kErrorTitle, problems.join(QStringLiteral("\n\n")));
 }
 
 }  // namespace plexaro::app
