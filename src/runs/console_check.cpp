@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "addresslist/address_record.h"
 #include "console/console.h"
 #include "patch/patch.h"
 #include "text/text.h"
@@ -13,15 +14,17 @@ namespace {
 // The absolute DMX address the patch file writes; unsigned so that absurd values wrap as they
 // do there instead of overflowing.
 std::int64_t absolute_address(std::int64_t universe, std::int64_t address) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(universe) - 1) * 512 +
+  constexpr auto kWidth = static_cast<std::uint64_t>(addresslist::kUniverseChannels);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(universe) - 1) * kWidth +
                                    static_cast<std::uint64_t>(address));
 }
 
 // The console's own notation, universe.address: 1.017.
 std::string patch_notation(std::int64_t absolute) {
   if (absolute < 1) return std::to_string(absolute);
-  const std::string address = std::to_string((absolute - 1) % 512 + 1);
-  return std::to_string((absolute - 1) / 512 + 1) + "." +
+  constexpr std::int64_t kWidth = addresslist::kUniverseChannels;
+  const std::string address = std::to_string((absolute - 1) % kWidth + 1);
+  return std::to_string((absolute - 1) / kWidth + 1) + "." +
          std::string(address.size() < 3 ? 3 - address.size() : 0, '0') + address;
 }
 
