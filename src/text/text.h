@@ -42,6 +42,7 @@ inline void append_utf8(std::string& out, char32_t c) {
   char bytes[4];
   out.append(bytes, put_utf8(bytes, c));
 }
+
 // The bytes as well-formed UTF-8: each invalid sequence replaced by U+FFFD as to_u32 would,
 // without widening the text to code points first.
 std::string valid_utf8(std::string_view bytes);
@@ -70,7 +71,8 @@ std::string to_upper(std::string_view utf8);
 std::optional<std::int64_t> parse_whole_number(std::string_view utf8);
 
 // One more decimal digit on a value that must stay within `limit`: false, the value left as it
-// was, where the digit would take it past the limit. Every reader of digits overflows here.
+// was, where the digit would take it past the limit. Every digit reader tests its overflow
+// here, so that all of them agree where 64 bits end.
 constexpr bool push_decimal_digit(std::uint64_t& value, unsigned digit,
                                   std::uint64_t limit = std::uint64_t{INT64_MAX}) {
   if (value > (limit - digit) / 10) return false;
