@@ -5,11 +5,8 @@
 // block on console conversations and on the host's blocking posts.
 #pragma once
 
-#include <cstddef>
-#include <filesystem>
-#include <optional>
+#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "addresslist/address_record.h"
