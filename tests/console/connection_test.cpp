@@ -160,7 +160,9 @@ TEST(RecvAll, PiecesWithShortGapsComeBackAsOneText) {
   }));
   auto conn = ma2_connect_and_login("127.0.0.1", server.port(), "u", "p", kScale);
   send_line(conn, "go");
-  EXPECT_EQ(recv_all(conn, 25.0), "FixtureType 1  1  Spot\r\nFixtureType 2  2  Wash");
+  // 1.5 s of quiet against gaps of 30 ms: a loaded machine may hold the sender back for a good
+  // part of a second, and that must not pass for the console falling silent.
+  EXPECT_EQ(recv_all(conn, 75.0), "FixtureType 1  1  Spot\r\nFixtureType 2  2  Wash");
 }
 
 // A gap longer than the wait ends the read; what comes later waits in the connection for the
