@@ -158,11 +158,13 @@ TEST(RecvAll, PiecesWithShortGapsComeBackAsOneText) {
       sleep_ms(30);
     }
   }));
-  auto conn = ma2_connect_and_login("127.0.0.1", server.port(), "u", "p", kScale);
+  // At the suite's scale the read deadline (0.6 s) left no more than the quiet wait and the
+  // pieces themselves, so a loaded machine made the read overrun. Here: 1 s of quiet against
+  // gaps of 30 ms, inside a deadline of 3 s.
+  constexpr double kRoomyScale = 0.1;
+  auto conn = ma2_connect_and_login("127.0.0.1", server.port(), "u", "p", kRoomyScale);
   send_line(conn, "go");
-  // 1.5 s of quiet against gaps of 30 ms: a loaded machine may hold the sender back for a good
-  // part of a second, and that must not pass for the console falling silent.
-  EXPECT_EQ(recv_all(conn, 75.0), "FixtureType 1  1  Spot\r\nFixtureType 2  2  Wash");
+  EXPECT_EQ(recv_all(conn, 10.0), "FixtureType 1  1  Spot\r\nFixtureType 2  2  Wash");
 }
 
 // A gap longer than the wait ends the read; what comes later waits in the connection for the
