@@ -15,10 +15,12 @@ std::optional<std::int64_t> digits_value(std::u32string_view s, std::size_t begi
   return text::read_digit_run(s.substr(begin, end - begin)).value;
 }
 std::optional<std::int64_t> digits_value(std::string_view s, std::size_t begin, std::size_t end) {
-  // ASCII bytes are their own code points.
-  const std::u32string code_points(s.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   s.begin() + static_cast<std::ptrdiff_t>(end));
-  return text::read_digit_run(code_points).value;
+  // The bytes are ASCII digits: their value needs no decoding, only the shared overflow step.
+  std::uint64_t value = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!text::push_decimal_digit(value, static_cast<unsigned>(s[i] - '0'))) return std::nullopt;
+  }
+  return static_cast<std::int64_t>(value);
 }
 
 struct NameParts {

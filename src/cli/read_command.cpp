@@ -2,6 +2,7 @@
 // records as JSON lines, or the load run's summary lines.
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -101,6 +102,20 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
 // characters, quotes or backslashes. Such text is what workbooks hold nearly always.
 bool plain_json_text(std::string_view s) {
   std::size_t i = 0;
+  // Eight bytes at a time while they are ASCII with nothing to escape; the first word that may
+  // hold anything else is looked at byte by byte below.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto has_zero_byte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
+  while (s.size() - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if ((w & kHighs) != 0 || ((w - kOnes * 0x20) & ~w & kHighs) != 0 ||
+        has_zero_byte(w ^ (kOnes * '"')) || has_zero_byte(w ^ (kOnes * '\\'))) {
+      break;
+    }
+    i += 8;
+  }
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {

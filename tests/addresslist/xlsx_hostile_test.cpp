@@ -60,7 +60,8 @@ std::string blank_sheet(std::size_t blanks) {
 }
 
 TEST(XlsxHostile, ZipBombsAreRefusedByDeclaredSizeAndWhileInflating) {
-  // Parts of 2 MiB and more are inflated on a helper thread; the sizes below cover both ways.
+  // The declared size is checked before inflating and again while inflating: a lie below the
+  // true size and one past the cap are each caught.
   ScratchDir dir;
   const std::string honest = dir.file("bomb.xlsx");
   write_zip(honest, workbook_parts({{"S", blank_sheet(24u << 20)}}));  // ~1000:1

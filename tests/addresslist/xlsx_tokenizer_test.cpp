@@ -152,6 +152,19 @@ std::vector<Case> cases() {
        sheet_xml(rows(1, 5) + "<row r=\"6\"><c r=\"B6\"><v>1,5</v></c></row>\n" + rows(7, 28) +
                  "<row r=\"29\"><c><v>1</v></row>\n"),
        true},
+      {"cells in the shapes writers use, beside shapes one byte away from them",
+       sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>45413.5</v>"
+                 "</c><c r=\"C1\" t=\"inlineStr\"><is><t>照明 (8ch) 1</t></is></c><c r=\"D1\" "
+                 "s=\"1\"/><c r=\"E1\"></c><c r=\"F1\"><v></v></c><c r=\"G1\" t=\"inlineStr\">"
+                 "<is><t></t></is></c></row>\n<row r=\"2\"><c r=\"A2\"  t=\"s\"><v>2</v></c><c "
+                 "r='B2'><v>3</v></c><c r=\"C2\" ><v>4</v></c><c r=\"D2\" t=\"inlineStr\"><is><t>a"
+                 " &amp; b</t></is></c><c r=\"E2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> "
+                 "c </t></is></c><c r=\"F2\"><v>5</v><f>1</f></c><c r=\"G2\"><v>6\r\n</v></c><c "
+                 "r=\"H2\" t=\"inlineStr\"><is><t>x</t><t>y</t></is></c><x:c r=\"I2\"><v>7</v>"
+                 "</x:c></row>\n"),
+       false},
+      {"a cell whose text holds ]]>",
+       sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a]]>b</v></c></row>"), true},
       {"an index out of range early, broken XML late",
        sheet_xml(rows(1, 5) + "<row r=\"6\"><c r=\"D6\" t=\"s\"><v>7</v></c></row>\n" +
                  rows(7, 28) + "<row r=\"29\"><c><v>1</v></row>\n"),

@@ -141,8 +141,11 @@ TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
   // Texts that need escapes or hold more than ASCII, beside plain ones: each line must be the
   // library's own dump of the record.
   const std::vector<std::string> names = {
-      "Spot \"A\" (16ch) 1",      "back\\slash", "tab\there", "bell\x07 (4ch) 2", "床 (8ch) 3",
-      "\xF0\x9F\x92\xA1 (2ch) 4", "del\x7F",     "plain"};
+      "Spot \"A\" (16ch) 1", "back\\slash", "tab\there", "bell\x07 (4ch) 2", "床 (8ch) 3",
+      "\xF0\x9F\x92\xA1 (2ch) 4", "del\x7F", "plain",
+      // the same past the first eight bytes, which are looked at a word at a time
+      "Moving Head \"B\" (20ch) 5", "0123456789\\back", "a long name then\ttab",
+      "ASCII then \xE5\xBA\x8A (8ch) 6", "sixteen bytes ok\x01"};
   WorkbookBuilder book(dir_.file("texts.xlsx"));
   lxw_worksheet* ws = book.sheet("T");
   book.row(ws, 0, {"Name", "ID", "U", "A", "P"});

@@ -163,8 +163,6 @@ void decode_escapes(std::string& text);
 class TextArena {
  public:
   std::string_view store(std::string_view text);
-  // Takes over the texts of `other`; views into them stay valid.
-  void adopt(TextArena&& other);
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -167,6 +167,9 @@ class Tokenizer {
     for (;;) {
       if (pos_ == fill_ && !more()) break;
       if (buffer_[pos_] == '<') {
+        if constexpr (kTakesViews) {
+          if (plain_cell()) continue;
+        }
         if (!tag()) {
           if (!more()) hand_over();
         }
@@ -421,6 +424,98 @@ class Tokenizer {
       open_.emplace_back(names_.size(), full.size());
       names_.append(full);
     }
+    return true;
+  }
+
+  // Nearly every element of a sheet is a cell written the one way writers write it:
+  // <c r="B7" s="1" t="s"><v>12</v></c>, <c r="B7" t="inlineStr"><is><t>Spot</t></is></c>,
+  // <c r="B7"/> or <c r="B7"></c>. Such a cell, whole in
+  // the buffer, with single spaces, names without a prefix, values and text that need no
+  // decoding, is matched in one pass and given to the handler as tag() and text() would give
+  // it. Anything else, or a cell cut by the buffer's end, returns false before the handler has
+  // seen any of it, and the general path reads it from the same place.
+  bool plain_cell() {
+    if (open_.empty()) return false;
+    const char* const base = buffer_.get();
+    const char* p = base + pos_;
+    const char* const end = base + fill_;
+    constexpr std::size_t kMaxCellAttributes = 8;
+    if (end - p < 4 || p[1] != 'c' || p[2] != ' ') return false;
+    p += 2;
+    std::size_t count = 0;
+    while (p < end && *p == ' ') {
+      ++p;
+      if (count == kMaxCellAttributes || p >= end || !is_name_start(*p)) return false;
+      const char* key = p;
+      ++p;
+      while (p < end && is_name_char(*p)) ++p;
+      if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
+      const std::string_view name(key, static_cast<std::size_t>(p - key));
+      for (std::size_t k = 0; k < count; ++k) {
+        if (views_[k].key == name) return false;
+      }
+      p += 2;
+      const char* value = p;
+      while (p < end && has(*p, kPlainValue)) ++p;
+      if (p >= end || *p != '"') return false;
+      views_[count++] = {name, std::string_view(value, static_cast<std::size_t>(p - value))};
+      ++p;
+    }
+    if (p >= end) return false;
+    const char* text = nullptr;
+    const char* text_end = nullptr;
+    bool inline_text = false;
+    if (*p == '/') {
+      if (end - p < 2 || p[1] != '>') return false;
+      p += 2;
+    } else if (*p == '>') {
+      ++p;
+      if (end - p >= 4 && std::memcmp(p, "</c>", 4) == 0) {
+        p += 4;
+      } else if (end - p >= 3 && std::memcmp(p, "<v>", 3) == 0) {
+        p += 3;
+        text = p;
+        while (p < end && has(*p, kPlainText)) ++p;
+        text_end = p;
+        if (end - p < 8 || std::memcmp(p, "</v></c>", 8) != 0) return false;
+        p += 8;
+      } else if (end - p >= 7 && std::memcmp(p, "<is><t>", 7) == 0) {
+        inline_text = true;
+        p += 7;
+        text = p;
+        while (p < end) {
+          if (has(*p, kPlainText)) {
+            ++p;
+          } else if (static_cast<unsigned char>(*p) >= 0x80) {
+            const int length = xml_char_length(p, end);
+            if (length <= 0) return false;
+            p += length;
+          } else {
+            break;
+          }
+        }
+        text_end = p;
+        if (end - p < 13 || std::memcmp(p, "</t></is></c>", 13) != 0) return false;
+        p += 13;
+      } else {
+        return false;
+      }
+    } else {
+      return false;
+    }
+    pos_ = static_cast<std::size_t>(p - base);
+    handler_.on_start_views("c", views_, count);
+    if (text != nullptr) {
+      const std::string_view element = inline_text ? "t" : "v";
+      if (inline_text) handler_.on_start_views("is", views_, 0);
+      handler_.on_start_views(element, views_, 0);
+      if (handler_.collect_text && text_end > text) {
+        handler_.on_text(std::string_view(text, static_cast<std::size_t>(text_end - text)));
+      }
+      handler_.on_end(element);
+      if (inline_text) handler_.on_end("is");
+    }
+    handler_.on_end("c");
     return true;
   }
 

@@ -193,14 +193,6 @@ void decode_escapes(std::string& text) {
   text = std::move(out);
 }
 
-void TextArena::adopt(TextArena&& other) {
-  for (auto& block : other.blocks_) large_.push_back(std::move(block));
-  for (auto& block : other.large_) large_.push_back(std::move(block));
-  other.blocks_.clear();
-  other.large_.clear();
-  other.used_ = other.capacity_ = 0;
-}
-
 std::string_view TextArena::store(std::string_view text) {
   if (text.empty()) return std::string_view("", 0);
   constexpr std::size_t kBlock = 64 * 1024;
