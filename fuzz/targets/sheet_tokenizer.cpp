@@ -46,8 +46,9 @@ std::string described(const detail::SheetData& data) {
     const xlsx::Cell& cell = data.cells[i];
     std::uint64_t bits = 0;
     std::memcpy(&bits, &cell.number, sizeof bits);
-    out += std::to_string(data.cols[i]) + ":" + std::to_string(static_cast<int>(cell.kind)) + ":" +
-           std::to_string(bits) + ":" + (cell.boolean ? "T" : "F") + ":" +
+    out += std::to_string(data.cells.stored(i).column) + ":" +
+           std::to_string(static_cast<int>(cell.kind)) + ":" + std::to_string(bits) + ":" +
+           (cell.boolean ? "T" : "F") + ":" +
            (cell.text.data() == nullptr ? std::string("null") : plexaro::fuzz::shown(cell.text)) +
            ";";
   }

@@ -37,6 +37,12 @@ std::pair<std::string, std::optional<std::int64_t>> parse_fixture_name(std::stri
 // 64-bit range give nullopt.
 std::optional<std::int64_t> read_whole_number(const xlsx::Cell& cell);
 
+// Takes each record of a read in sheet order. The record is the reader's own and is filled anew
+// for the next call, so the sink may move its contents out. A read that fails throws before its
+// sink has seen a record: a caller that prints records as they come prints nothing for a read
+// that fails.
+using RecordSink = std::function<void(AddressRecord&)>;
+
 // ---- Universe-block layout ----
 
 inline constexpr const char* kTamsaSheetName = "512オーバーでセルの色変わる条件書式";
@@ -59,6 +65,11 @@ struct TamsaResult {
 TamsaResult read_address_list_tamsa(const std::string& excel_path,
                                     const std::string& sheet_name = kTamsaSheetName,
                                     const xlsx::ReadOptions& options = {});
+// The same read handing the records to `sink` instead of keeping them; gives the blocks.
+std::vector<UniverseBlock> read_address_list_tamsa(const std::string& excel_path,
+                                                   const std::string& sheet_name,
+                                                   const xlsx::ReadOptions& options,
+                                                   const RecordSink& sink);
 
 // Rows and columns counted from 1; the position labels come from the row above header_row.
 std::vector<UniverseBlock> find_tamsa_blocks(const xlsx::Sheet& ws, int header_row = 8,
@@ -114,6 +125,10 @@ std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
                                                     const std::string& sheet_name,
                                                     std::int64_t header_row,
                                                     const ColumnMapping& mapping);
+// The same read handing the records to `sink` instead of keeping them.
+void read_address_list_simple(const xlsx::Sheet& ws, const std::string& sheet_name,
+                              std::int64_t header_row, const ColumnMapping& mapping,
+                              const RecordSink& sink);
 
 // ---- Fixture ID resolution ----
 

@@ -115,10 +115,9 @@ std::vector<AddressRecord> read_address_list_simple(const std::string& excel_pat
                                   header_row, mapping);
 }
 
-std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
-                                                    const std::string& sheet_name,
-                                                    std::int64_t header_row,
-                                                    const ColumnMapping& mapping) {
+void read_address_list_simple(const xlsx::Sheet& ws, const std::string& sheet_name,
+                              std::int64_t header_row, const ColumnMapping& mapping,
+                              const RecordSink& sink) {
   const detail::ColumnTable table = detail::column_table(ws, sheet_name, header_row);
   std::unordered_map<std::string, std::size_t> columns;
   for (std::size_t c = 0; c < table.labels.size(); ++c) columns.emplace(table.labels[c], c);
@@ -130,17 +129,17 @@ std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
                      MappedColumn(mapping.address, "Address", columns, sheet_name),
                      MappedColumn(mapping.fixture_name, "Fixture名", columns, sheet_name),
                      MappedColumn(mapping.position, "設置場所", columns, sheet_name)};
-
   const std::size_t first_row = table.header_row + 1;
-  // Room for every row at once: growing would hold the old and the new copy together.
-  std::vector<AddressRecord> records;
-  records.reserve(ws.row_count() - first_row);
+
+  // A row fails only on a column of the mapping that is missing, and no row is kept without every
+  // column it uses: a read that fails has kept nothing, so the sink sees records only of a read
+  // that succeeds.
+  AddressRecord record;
   for (std::size_t r = first_row; r < ws.row_count(); ++r) {
-    AddressRecord record;
     const std::string* error = nullptr;
     switch (read_row(ws, r, cols, record, error)) {
       case RowResult::Kept:
-        records.push_back(std::move(record));
+        sink(record);
         break;
       case RowResult::Skipped:
         break;
@@ -148,6 +147,18 @@ std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
         throw WorkbookError(*error);
     }
   }
+}
+
+std::vector<AddressRecord> read_address_list_simple(const xlsx::Sheet& ws,
+                                                    const std::string& sheet_name,
+                                                    std::int64_t header_row,
+                                                    const ColumnMapping& mapping) {
+  // Room for every row at once: growing would hold the old and the new copy together.
+  std::vector<AddressRecord> records;
+  records.reserve(ws.row_count());
+  read_address_list_simple(ws, sheet_name, header_row, mapping, [&records](AddressRecord& record) {
+    records.push_back(std::move(record));
+  });
   if (records.size() < records.capacity() / 2) records.shrink_to_fit();
   return records;
 }

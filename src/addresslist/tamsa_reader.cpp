@@ -1,6 +1,8 @@
 // The universe-block layout: blocks of two columns side by side, found from rows 7 to 9, each
 // walked down from row 10.
 
+#include <charconv>
+
 #include "addresslist/address_list.h"
 #include "text/text.h"
 
@@ -83,14 +85,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_tamsa_data_row(
   return std::pair{*id, *address};
 }
 
-TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::string& sheet_name,
-                                    const xlsx::ReadOptions& options) {
-  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path, options).sheet(sheet_name);
-  TamsaResult result;
-  result.blocks = find_tamsa_blocks(ws);
-  const auto last_row = static_cast<std::int64_t>(ws.row_count());
+namespace {
 
-  for (const UniverseBlock& block : result.blocks) {
+// Every record of the blocks, in block order and down each block.
+void walk_blocks(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks,
+                 const RecordSink& sink) {
+  const auto last_row = static_cast<std::int64_t>(ws.row_count());
+  AddressRecord record;
+  for (const UniverseBlock& block : blocks) {
     std::optional<std::pair<std::string, std::int64_t>> current;
     for (std::int64_t row = kFirstBlockRow; row <= last_row; ++row) {
       const xlsx::Cell& id_val = cell_at(ws, row, block.id_col);
@@ -109,19 +111,57 @@ TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::st
       }
       if (!current || current->first.empty()) continue;
       if (const auto data = parse_tamsa_data_row(id_val, addr_val)) {
-        AddressRecord record;
-        record.fixture_name_raw = current->first + " " + std::to_string(data->first);
-        record.type_name = current->first;
+        char id_text[24];
+        const auto id_end = std::to_chars(id_text, id_text + sizeof id_text, data->first).ptr;
+        record.fixture_name_raw.assign(current->first)
+            .append(" ")
+            .append(id_text, static_cast<std::size_t>(id_end - id_text));
+        record.type_name.assign(current->first);
         record.channel_count = current->second;
         record.fixture_id = data->first;
         record.universe = block.universe;
         record.address = data->second;
-        record.position = block.position_label;
-        result.records.push_back(std::move(record));
+        record.position.assign(block.position_label);
+        sink(record);
       }
     }
   }
+}
+
+// At least as many as the records: every record takes a value in its block's ID column below
+// the universe row.
+std::size_t record_bound(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks) {
+  std::size_t bound = 0;
+  for (const UniverseBlock& block : blocks) {
+    for (std::size_t row = kFirstBlockRow; row <= ws.row_count(); ++row) {
+      if (!cell_at(ws, static_cast<std::int64_t>(row), block.id_col).empty()) ++bound;
+    }
+  }
+  return bound;
+}
+
+}  // namespace
+
+TamsaResult read_address_list_tamsa(const std::string& excel_path, const std::string& sheet_name,
+                                    const xlsx::ReadOptions& options) {
+  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path, options).sheet(sheet_name);
+  TamsaResult result;
+  result.blocks = find_tamsa_blocks(ws);
+  // Room for every record at once: growing would hold the old and the new copy together.
+  result.records.reserve(record_bound(ws, result.blocks));
+  walk_blocks(ws, result.blocks,
+              [&](AddressRecord& record) { result.records.push_back(std::move(record)); });
   return result;
+}
+
+std::vector<UniverseBlock> read_address_list_tamsa(const std::string& excel_path,
+                                                   const std::string& sheet_name,
+                                                   const xlsx::ReadOptions& options,
+                                                   const RecordSink& sink) {
+  const xlsx::Sheet ws = xlsx::Workbook::open(excel_path, options).sheet(sheet_name);
+  std::vector<UniverseBlock> blocks = find_tamsa_blocks(ws);
+  walk_blocks(ws, blocks, sink);
+  return blocks;
 }
 
 }  // namespace plexaro::addresslist

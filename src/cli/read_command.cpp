@@ -191,6 +191,29 @@ void append_json_line(std::string& out, const al::AddressRecord& r) {
   out += "}\n";
 }
 
+// JSON lines written to a stream in blocks of a few pages.
+class JsonLines {
+ public:
+  explicit JsonLines(std::ostream& out) : out_(out) { buffer_.reserve(kFlushAt + 1024); }
+  void add(const al::AddressRecord& r) {
+    append_json_line(buffer_, r);
+    if (buffer_.size() >= kFlushAt) write();
+  }
+  void finish() {
+    write();
+    out_.flush();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  void write() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+  std::ostream& out_;
+  std::string buffer_;
+};
+
 // Summary and resolve lines are for a person at a terminal: a type name from the workbook is
 // shown with its control characters escaped. The JSON lines escape them by themselves.
 void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& out) {
@@ -212,19 +235,36 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
              std::ostream& err) {
   const auto options = parse(args, err);
   if (!options) return 2;
-  std::vector<al::AddressRecord> records;
-  try {
+  const auto read = [&options](const al::RecordSink& sink) {
     if (options->layout == "tamsa") {
-      records =
-          al::read_address_list_tamsa(options->file, al::kTamsaSheetName, kReadOptions).records;
+      al::read_address_list_tamsa(options->file, al::kTamsaSheetName, kReadOptions, sink);
     } else {
       const al::FirstSheet first = al::read_first_sheet(options->file, kReadOptions);
-      records = al::read_address_list_simple(first.sheet, first.name, *options->header_row,
-                                             options->mapping);
+      al::read_address_list_simple(first.sheet, first.name, *options->header_row, options->mapping,
+                                   sink);
     }
-  } catch (const std::exception& e) {
+  };
+  JsonLines lines(out);
+  const auto fail = [&err](const std::exception& e) {
     err << text::escape_control_characters(e.what(), true) << "\n";
     return 1;
+  };
+  if (!options->resolve && !options->summary) {
+    // Each line goes out as its record comes: the records are never all held at once. A read
+    // that fails does so before its first record, so nothing is printed for it.
+    try {
+      read([&lines](const al::AddressRecord& r) { lines.add(r); });
+    } catch (const std::exception& e) {
+      return fail(e);
+    }
+    lines.finish();
+    return 0;
+  }
+  std::vector<al::AddressRecord> records;
+  try {
+    read([&records](al::AddressRecord& r) { records.push_back(std::move(r)); });
+  } catch (const std::exception& e) {
+    return fail(e);
   }
   if (options->resolve) {
     records = al::resolve_fixture_ids(std::move(records), [&](const std::string& line) {
@@ -233,20 +273,11 @@ int run_read(const std::vector<std::string>& args, std::istream&, std::ostream& 
   }
   if (options->summary) {
     print_summary(records, out);
+    out.flush();
   } else {
-    constexpr std::size_t kFlushAt = 64 * 1024;
-    std::string buffer;
-    buffer.reserve(kFlushAt + 1024);
-    for (const auto& r : records) {
-      append_json_line(buffer, r);
-      if (buffer.size() >= kFlushAt) {
-        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        buffer.clear();
-      }
-    }
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    for (const auto& r : records) lines.add(r);
+    lines.finish();
   }
-  out.flush();
   return 0;
 }
 

@@ -31,9 +31,9 @@ std::string reading_of(const std::string& file, SheetPath path) {
     out += "\n";
     for (std::size_t i = 0; i < data->cells.size(); ++i) {
       const Cell& cell = data->cells[i];
-      out += std::to_string(data->cols[i]) + "/" + std::to_string(static_cast<int>(cell.kind)) +
-             "/" + std::string(cell.text) + "/" + std::to_string(cell.number) +
-             (cell.boolean ? "/T " : "/F ");
+      out += std::to_string(data->cells.stored(i).column) + "/" +
+             std::to_string(static_cast<int>(cell.kind)) + "/" + std::string(cell.text) + "/" +
+             std::to_string(cell.number) + (cell.boolean ? "/T " : "/F ");
     }
     return out;
   } catch (const WorkbookError& e) {

@@ -96,6 +96,16 @@ TEST_F(ReadCommand, SummaryResolveAndErrors) {
   EXPECT_EQ(no_id.out, "");
   EXPECT_EQ(no_id.err, "「Fixture ID」の列が指定されていません。\n");
 
+  // A column the header lacks fails at the first row that needs it, with no line printed for the
+  // rows before it.
+  args = simple;
+  args[11] = "Nope";
+  args.push_back(path_);
+  const Outcome no_address = run(args);
+  EXPECT_EQ(no_address.status, 1);
+  EXPECT_EQ(no_address.out, "");
+  EXPECT_EQ(no_address.err, "「Address」の列「Nope」がシート 'First' の見出しにありません。\n");
+
   const Outcome missing = run({"--layout", "tamsa", dir_.file("missing.xlsx")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");

@@ -186,8 +186,8 @@ bool is_builtin_date_format(std::uint32_t id);
 // Serial day number (1900 system) of an ISO 8601 date, date-time or time; false when unreadable.
 bool iso_to_serial(std::string_view iso, double& serial);
 
-// A stored value in half the room of a Cell: a sheet of half a million cells spends its memory
-// on these, and every page of it is a fault to fill.
+// A stored value and its column in half the room of a Cell: a sheet of half a million cells
+// spends its memory on these, and every page of it is a fault to fill.
 struct StoredCell {
   union {
     double number;     // Number, DateTime; 0 for Boolean
@@ -196,6 +196,7 @@ struct StoredCell {
   std::uint32_t length;  // of `text`; the shared-string index while `text` is null
   std::uint8_t kind_code;
   bool boolean;
+  std::uint16_t column;  // from 0; ascending within a row of the sheet
 
   CellKind kind() const { return static_cast<CellKind>(kind_code); }
   bool is_text() const { return kind() == CellKind::Text || kind() == CellKind::Error; }
@@ -215,6 +216,7 @@ struct StoredCell {
     StoredCell s;
     s.kind_code = static_cast<std::uint8_t>(c.kind);
     s.boolean = c.boolean;
+    s.column = 0;
     if (s.is_text()) {
       s.text = c.text.data();
       s.length = static_cast<std::uint32_t>(c.text.size());
@@ -228,12 +230,14 @@ struct StoredCell {
     StoredCell s;
     s.kind_code = static_cast<std::uint8_t>(CellKind::Text);
     s.boolean = false;
+    s.column = 0;
     s.text = nullptr;
     s.length = index;
     return s;
   }
 };
 static_assert(sizeof(StoredCell) == 16);
+static_assert(kMaxColumns - 1 <= UINT16_MAX);
 
 // The cells of a sheet in fixed blocks, left unfilled until written: growing never copies them,
 // nor holds the old and new copies at once (which a vector of half a million cells would, at
@@ -262,7 +266,6 @@ class CellStore {
 
 struct SheetData {
   std::vector<std::uint32_t> row_begin{0};  // row r's cells are [row_begin[r], row_begin[r+1])
-  std::vector<std::uint32_t> cols;          // ascending within a row
   CellStore cells;                          // values only; Empty cells are never stored
   std::size_t column_count = 0;
   TextArena arena;

@@ -22,7 +22,7 @@ std::optional<std::string> SheetHandler::resolve(const SharedStrings& strings) {
     if (!cell.is_pending()) continue;
     const std::size_t index = cell.length;
     if (index >= strings.items.size()) {
-      return "共有文字列の番号が範囲外です (セル " + cell_label(row_of(i), out_.cols[i]) + ")";
+      return "共有文字列の番号が範囲外です (セル " + cell_label(row_of(i), cell.column) + ")";
     }
     cell.text = strings.items[index].data();
     cell.length = static_cast<std::uint32_t>(strings.items[index].size());
@@ -37,7 +37,8 @@ void SheetHandler::finish() {
   std::size_t widest = 0;
   for (std::size_t r = 0; r + 1 < out_.row_begin.size(); ++r) {
     if (out_.row_begin[r + 1] > out_.row_begin[r]) {
-      widest = std::max<std::size_t>(widest, out_.cols[out_.row_begin[r + 1] - 1] + 1);
+      widest =
+          std::max<std::size_t>(widest, out_.cells.stored(out_.row_begin[r + 1] - 1).column + 1);
     }
   }
   out_.column_count = widest;
@@ -47,24 +48,22 @@ void SheetHandler::finish() {
 void SheetHandler::sort_cells() {
   std::vector<std::uint32_t> order(out_.cells.size());
   std::iota(order.begin(), order.end(), 0u);
+  const auto column = [this](std::uint32_t i) { return out_.cells.stored(i).column; };
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return rows_[a] != rows_[b] ? rows_[a] < rows_[b] : out_.cols[a] < out_.cols[b];
+    return rows_[a] != rows_[b] ? rows_[a] < rows_[b] : column(a) < column(b);
   });
-  std::vector<std::uint32_t> cols;
   CellStore cells;
   std::vector<std::uint32_t> row_begin;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t k = order[i];
     if (i + 1 < order.size() && rows_[order[i + 1]] == rows_[k] &&
-        out_.cols[order[i + 1]] == out_.cols[k]) {
+        column(order[i + 1]) == column(k)) {
       continue;
     }
     if (rows_[k] >= row_begin.size())
       row_begin.resize(rows_[k] + 1, static_cast<std::uint32_t>(cells.size()));
-    cols.push_back(out_.cols[k]);
     cells.push_back(out_.cells.stored(k));
   }
-  out_.cols = std::move(cols);
   out_.cells = std::move(cells);
   out_.row_begin = std::move(row_begin);
   rows_.clear();

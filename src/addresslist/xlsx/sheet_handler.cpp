@@ -213,13 +213,10 @@ void SheetHandler::reserve_for(std::string_view range) {
       !parse_cell_reference(range.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1) {
     return;
   }
-  // The dimension is a writer's claim; the part's size bounds how many cells and rows it can
-  // hold. Reserving once keeps growth from leaving freed copies behind.
+  // The dimension is a writer's claim; the part's size bounds how many rows it can hold.
+  // Reserving once keeps growth from leaving freed copies behind (the cells grow in blocks).
   const std::uint64_t possible = declared_size / 16;
-  const auto cells =
-      static_cast<std::size_t>(std::min(std::uint64_t{r2 - r1 + 1} * (c2 - c1 + 1), possible));
   const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(r2 + 2, possible));
-  out_.cols.reserve(cells);
   out_.row_begin.reserve(rows);
 }
 
@@ -358,12 +355,13 @@ void SheetHandler::finish_cell() {
   add(StoredCell::of(cell));
 }
 
-void SheetHandler::add(const StoredCell& cell) {
+void SheetHandler::add(StoredCell cell) {
   if (!unsorted_) {
     const std::size_t started = out_.row_begin.size();
     if (cell_row_ >= started) {
       out_.row_begin.resize(cell_row_ + 1, static_cast<std::uint32_t>(out_.cells.size()));
-    } else if (cell_row_ + 1 != started || col_ <= out_.cols.back()) {
+    } else if (cell_row_ + 1 != started ||
+               col_ <= out_.cells.stored(out_.cells.size() - 1).column) {
       // Out of order: remember every cell's row and sort once at the end.
       unsorted_ = true;
       rows_.resize(out_.cells.size());
@@ -375,7 +373,7 @@ void SheetHandler::add(const StoredCell& cell) {
     }
   }
   if (unsorted_) rows_.push_back(cell_row_);
-  out_.cols.push_back(col_);
+  cell.column = static_cast<std::uint16_t>(col_);
   out_.cells.push_back(cell);
 }
 

@@ -58,7 +58,7 @@ class SheetHandler final : public SaxHandler {
   void start_row(const AttributeView* attributes, std::size_t count);
   void start_cell(const AttributeView* attributes, std::size_t count);
   void finish_cell();
-  void add(const StoredCell& cell);
+  void add(StoredCell cell);
   void sort_cells();
   std::uint32_t row_of(std::size_t i) const;
   std::string cell_name() const;

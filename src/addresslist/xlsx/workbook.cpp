@@ -197,7 +197,7 @@ std::size_t Sheet::column_count() const { return data_->column_count; }
 std::size_t Sheet::row_width(std::size_t row) const {
   if (row + 1 >= data_->row_begin.size()) return 0;
   const std::uint32_t end = data_->row_begin[row + 1];
-  return end > data_->row_begin[row] ? data_->cols[end - 1] + 1 : 0;
+  return end > data_->row_begin[row] ? data_->cells.stored(end - 1).column + 1u : 0;
 }
 
 Cell Sheet::cell(std::size_t row, std::size_t col) const {
@@ -205,21 +205,31 @@ Cell Sheet::cell(std::size_t row, std::size_t col) const {
   const std::uint32_t begin = data_->row_begin[row];
   const std::uint32_t end = data_->row_begin[row + 1];
   if (begin == end) return Cell{};
-  const std::uint32_t width = data_->cols[end - 1] + 1;
+  const detail::CellStore& cells = data_->cells;
+  const std::uint32_t width = cells.stored(end - 1).column + 1u;
   if (col >= width) return Cell{};
-  if (end - begin == width) return data_->cells[begin + col];  // a full row: direct index
-  const auto first = data_->cols.begin() + begin;
-  const auto last = data_->cols.begin() + end;
-  const auto at = std::lower_bound(first, last, static_cast<std::uint32_t>(col));
-  if (at == last || *at != col) return Cell{};
-  return data_->cells[static_cast<std::size_t>(at - data_->cols.begin())];
+  if (end - begin == width) return cells[begin + col];  // a full row: direct index
+  // The first cell of the row at or right of `col`.
+  std::uint32_t low = begin;
+  std::uint32_t count = end - begin;
+  while (count > 0) {
+    const std::uint32_t half = count / 2;
+    if (cells.stored(low + half).column < col) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  if (low == end || cells.stored(low).column != col) return Cell{};
+  return cells[low];
 }
 
 std::vector<Cell> Sheet::row(std::size_t row) const {
   std::vector<Cell> out(row_width(row));
   if (out.empty()) return out;
   for (std::uint32_t i = data_->row_begin[row]; i < data_->row_begin[row + 1]; ++i) {
-    out[data_->cols[i]] = data_->cells[i];
+    out[data_->cells.stored(i).column] = data_->cells[i];
   }
   return out;
 }
