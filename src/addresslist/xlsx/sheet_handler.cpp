@@ -105,6 +105,29 @@ void SheetHandler::on_start_views(std::string_view name, const AttributeView* at
   start(name, attributes, count);
 }
 void SheetHandler::on_end(std::string_view name) { end(name); }
+
+void SheetHandler::on_plain_cell(const AttributeView* attributes, std::size_t count, CellBody body,
+                                 std::string_view text) {
+  if (!in_sheet_data_) {
+    // Not where cells are kept: the events one by one, which keep nothing.
+    start("c", attributes, count);
+    if (body != CellBody::None) {
+      const std::string_view element = body == CellBody::Inline ? "t" : "v";
+      if (body == CellBody::Inline) start("is", attributes, 0);
+      start(element, attributes, 0);
+      if (collect_text && !text.empty()) on_text(text);
+      end(element);
+      if (body == CellBody::Inline) end("is");
+    }
+    end("c");
+    return;
+  }
+  start_cell(attributes, count);
+  has_value_ = body == CellBody::Value;
+  has_inline_ = body == CellBody::Inline;
+  in_cell_ = false;
+  finish_cell(has_value_ ? text : std::string_view(), has_inline_ ? text : std::string_view());
+}
 void SheetHandler::on_text(std::string_view text) { (in_value_ ? value_ : inline_) += text; }
 
 void XMLCALL SheetHandler::raw_start(void* data, const XML_Char* name,
@@ -191,7 +214,7 @@ void SheetHandler::end(std::string_view name) {
   }
   if (is(name, "c")) {
     in_cell_ = false;
-    finish_cell();
+    finish_cell(value_, inline_);
   } else if (is(name, "v")) {
     collect_text = false;
     in_value_ = false;
@@ -279,13 +302,21 @@ std::string SheetHandler::cell_name() const { return cell_label(cell_row_, col_)
 
 void SheetHandler::bad(const std::string& why) { throw std::runtime_error(why); }
 
-void SheetHandler::finish_cell() {
+// Most texts hold no escape: those are stored as they stand, without a copy first.
+std::string_view SheetHandler::stored_text(std::string_view text) {
+  if (text.find('_') == std::string_view::npos) return out_.arena.store(text);
+  decoded_.assign(text);
+  decode_escapes(decoded_);
+  return out_.arena.store(decoded_);
+}
+
+void SheetHandler::finish_cell(std::string_view value, std::string_view inline_text) {
   Cell cell;
   switch (type_) {
     case ValueType::Shared: {
       if (!has_value_) return;
       std::uint32_t index = 0;
-      if (!parse_u32(trim_ascii(value_), index)) {
+      if (!parse_u32(trim_ascii(value), index)) {
         bad("共有文字列の番号が範囲外です (セル " + cell_name() + ")");
       }
       ++pending_;
@@ -294,22 +325,17 @@ void SheetHandler::finish_cell() {
     }
     case ValueType::FormulaText:
       if (!has_value_) return;
-      decode_escapes(value_);
       cell.kind = CellKind::Text;
-      cell.text = out_.arena.store(value_);
+      cell.text = stored_text(value);
       break;
     case ValueType::Inline:
       if (!has_inline_ && !has_value_) return;
-      {
-        std::string& text = has_inline_ ? inline_ : value_;
-        decode_escapes(text);
-        cell.kind = CellKind::Text;
-        cell.text = out_.arena.store(text);
-      }
+      cell.kind = CellKind::Text;
+      cell.text = stored_text(has_inline_ ? inline_text : value);
       break;
     case ValueType::Boolean: {
       if (!has_value_) return;
-      const std::string_view v = trim_ascii(value_);
+      const std::string_view v = trim_ascii(value);
       if (v == "1" || v == "true") {
         cell.boolean = true;
       } else if (v != "0" && v != "false") {
@@ -321,21 +347,21 @@ void SheetHandler::finish_cell() {
     case ValueType::Error:
       if (!has_value_) return;
       cell.kind = CellKind::Error;
-      cell.text = out_.arena.store(value_);
+      cell.text = out_.arena.store(value);
       break;
     case ValueType::Date: {
       if (!has_value_) return;
-      if (iso_to_serial(trim_ascii(value_), cell.number)) {
+      if (iso_to_serial(trim_ascii(value), cell.number)) {
         cell.kind = CellKind::DateTime;
       } else {
         cell.kind = CellKind::Text;
-        cell.text = out_.arena.store(value_);
+        cell.text = out_.arena.store(value);
       }
       break;
     }
     case ValueType::Number: {
       if (!has_value_) return;
-      const std::string_view v = trim_ascii(value_);
+      const std::string_view v = trim_ascii(value);
       if (v.empty()) return;
       if (!parse_plain_whole(v, cell.number)) {
         auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), cell.number);

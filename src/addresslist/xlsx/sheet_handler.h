@@ -39,6 +39,12 @@ class SheetHandler final : public SaxHandler {
   void on_text(std::string_view text) override;
   // on_start with the attributes as views; the tokenizer calls this one.
   void on_start_views(std::string_view name, const AttributeView* attributes, std::size_t count);
+  // What a cell needs no more than: none, its <v> or its inline <is><t>.
+  enum class CellBody { None, Value, Inline };
+  // A whole <c> element with that body, `text` being the body's text as it stands (no
+  // references, no _xHHHH_ decoded yet), with the effect of its start, text and end events.
+  void on_plain_cell(const AttributeView* attributes, std::size_t count, CellBody body,
+                     std::string_view text);
   // The cell texts from `strings`, in the order the sheet holds the cells; the message of the
   // first cell whose index lies outside them.
   std::optional<std::string> resolve(const SharedStrings& strings);
@@ -57,7 +63,8 @@ class SheetHandler final : public SaxHandler {
   void reserve_for(std::string_view range);
   void start_row(const AttributeView* attributes, std::size_t count);
   void start_cell(const AttributeView* attributes, std::size_t count);
-  void finish_cell();
+  void finish_cell(std::string_view value, std::string_view inline_text);
+  std::string_view stored_text(std::string_view text);
   void add(StoredCell cell);
   void sort_cells();
   std::uint32_t row_of(std::size_t i) const;
@@ -69,6 +76,7 @@ class SheetHandler final : public SaxHandler {
   SheetData& out_;
   std::string value_;
   std::string inline_;
+  std::string decoded_;              // a text whose _xHHHH_ escapes are being decoded
   std::vector<std::uint32_t> rows_;  // only once cells came out of order
   std::size_t pending_ = 0;          // shared-string cells not yet resolved
   std::uint32_t row_ = 0;

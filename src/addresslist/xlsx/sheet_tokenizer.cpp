@@ -167,7 +167,7 @@ class Tokenizer {
     for (;;) {
       if (pos_ == fill_ && !more()) break;
       if (buffer_[pos_] == '<') {
-        if constexpr (kTakesViews) {
+        if constexpr (kTakesCells) {
           if (plain_cell()) continue;
         }
         if (!tag()) {
@@ -504,18 +504,12 @@ class Tokenizer {
       return false;
     }
     pos_ = static_cast<std::size_t>(p - base);
-    handler_.on_start_views("c", views_, count);
-    if (text != nullptr) {
-      const std::string_view element = inline_text ? "t" : "v";
-      if (inline_text) handler_.on_start_views("is", views_, 0);
-      handler_.on_start_views(element, views_, 0);
-      if (handler_.collect_text && text_end > text) {
-        handler_.on_text(std::string_view(text, static_cast<std::size_t>(text_end - text)));
-      }
-      handler_.on_end(element);
-      if (inline_text) handler_.on_end("is");
-    }
-    handler_.on_end("c");
+    using Body = SheetHandler::CellBody;
+    handler_.on_plain_cell(views_, count,
+                           text == nullptr ? Body::None
+                           : inline_text   ? Body::Inline
+                                           : Body::Value,
+                           std::string_view(text, static_cast<std::size_t>(text_end - text)));
     return true;
   }
 
@@ -665,6 +659,10 @@ class Tokenizer {
   // A handler that takes attributes with their lengths is spared terminating and measuring them.
   static constexpr bool kTakesViews = requires(Handler & h, const AttributeView* v) {
     h.on_start_views(std::string_view(), v, std::size_t{0});
+  };
+  // A handler that takes a plain cell whole is spared its five events.
+  static constexpr bool kTakesCells = requires(Handler & h, const AttributeView* v) {
+    h.on_plain_cell(v, std::size_t{0}, SheetHandler::CellBody::None, std::string_view());
   };
 
   const ReadBytes& read_;
