@@ -150,54 +150,48 @@ bool plain_json_text(std::string_view s) {
   return true;
 }
 
-void append_string(std::string& out, const std::string& s) {
-  if (plain_json_text(s)) {
-    out += '"';
-    out += s;
-    out += '"';
-  } else {
-    // Escapes and replacement characters exactly as the JSON library writes them.
-    out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
+// A text as its JSON string: a plain one as it stands between quotes, any other with escapes and
+// replacement characters exactly as the JSON library writes them (into `scratch`).
+struct JsonText {
+  std::string_view inner;  // between the quotes, when plain
+  std::string_view whole;  // quotes included, when not
+};
+JsonText json_text(const std::string& s, std::string& scratch) {
+  if (plain_json_text(s)) return {s, {}};
+  scratch = nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return {{}, scratch};
 }
 
-void append_number(std::string& out, std::int64_t value) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
-}
-
-// One record as a JSON object on one line, fields in their fixed order; written by hand into a
-// reused buffer, since a JSON object per record cost more than reading the workbook.
-void append_json_line(std::string& out, const al::AddressRecord& r) {
-  out += "{\"fixture_name_raw\":";
-  append_string(out, r.fixture_name_raw);
-  out += ",\"type_name\":";
-  append_string(out, r.type_name);
-  out += ",\"channel_count\":";
-  if (r.channel_count) {
-    append_number(out, *r.channel_count);
-  } else {
-    out += "null";
-  }
-  out += ",\"fixture_id\":";
-  append_number(out, r.fixture_id);
-  out += ",\"universe\":";
-  append_number(out, r.universe);
-  out += ",\"address\":";
-  append_number(out, r.address);
-  out += ",\"position\":";
-  append_string(out, r.position);
-  out += "}\n";
-}
-
-// JSON lines written to a stream in blocks of a few pages.
+// JSON lines, one record each with its fields in their fixed order, written by hand into a
+// buffer of a few pages that goes to the stream whenever it fills: a JSON object per record cost
+// more than reading the workbook.
 class JsonLines {
  public:
-  explicit JsonLines(std::ostream& out) : out_(out) { buffer_.reserve(kFlushAt + 1024); }
+  explicit JsonLines(std::ostream& out) : out_(out) {}
   void add(const al::AddressRecord& r) {
-    append_json_line(buffer_, r);
-    if (buffer_.size() >= kFlushAt) write();
+    const JsonText name = json_text(r.fixture_name_raw, scratch_[0]);
+    const JsonText type = json_text(r.type_name, scratch_[1]);
+    const JsonText position = json_text(r.position, scratch_[2]);
+    const std::size_t most = kLongestFixed + length(name) + length(type) + length(position);
+    if (buffer_.size() - fill_ < most) write();
+    if (most > buffer_.size()) buffer_.resize(most);  // texts of a megabyte in a cell
+    char* p = buffer_.data() + fill_;
+    p = put(p, kKeys[0]);
+    p = put(p, name);
+    p = put(p, kKeys[1]);
+    p = put(p, type);
+    p = put(p, kKeys[2]);
+    p = r.channel_count ? put(p, *r.channel_count) : put(p, "null");
+    p = put(p, kKeys[3]);
+    p = put(p, r.fixture_id);
+    p = put(p, kKeys[4]);
+    p = put(p, r.universe);
+    p = put(p, kKeys[5]);
+    p = put(p, r.address);
+    p = put(p, kKeys[6]);
+    p = put(p, position);
+    p = put(p, kKeys[7]);
+    fill_ = static_cast<std::size_t>(p - buffer_.data());
   }
   void finish() {
     write();
@@ -205,13 +199,38 @@ class JsonLines {
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::string_view kKeys[] = {
+      "{\"fixture_name_raw\":", ",\"type_name\":", ",\"channel_count\":", ",\"fixture_id\":",
+      ",\"universe\":",         ",\"address\":",   ",\"position\":",      "}\n"};
+  static constexpr std::size_t kLongestNumber = 20;  // -9223372036854775808
+  static constexpr std::size_t kLongestFixed = [] {
+    std::size_t n = 4 * kLongestNumber;
+    for (const std::string_view key : kKeys) n += key.size();
+    return n;
+  }();
+  static std::size_t length(const JsonText& t) { return t.inner.size() + t.whole.size() + 2; }
+  static char* put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  static char* put(char* p, const JsonText& t) {
+    if (!t.whole.empty()) return put(p, t.whole);
+    *p++ = '"';
+    p = put(p, t.inner);
+    *p++ = '"';
+    return p;
+  }
+  static char* put(char* p, std::int64_t value) {
+    return std::to_chars(p, p + kLongestNumber, value).ptr;
+  }
   void write() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_.write(buffer_.data(), static_cast<std::streamsize>(fill_));
+    fill_ = 0;
   }
   std::ostream& out_;
-  std::string buffer_;
+  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  std::size_t fill_ = 0;
+  std::string scratch_[3];
 };
 
 // Summary and resolve lines are for a person at a terminal: a type name from the workbook is

@@ -155,7 +155,9 @@ TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
       "\xF0\x9F\x92\xA1 (2ch) 4", "del\x7F", "plain",
       // the same past the first eight bytes, which are looked at a word at a time
       "Moving Head \"B\" (20ch) 5", "0123456789\\back", "a long name then\ttab",
-      "ASCII then \xE5\xBA\x8A (8ch) 6", "sixteen bytes ok\x01"};
+      "ASCII then \xE5\xBA\x8A (8ch) 6", "sixteen bytes ok\x01",
+      // records longer than the output buffer (name, type name and an escaped position)
+      std::string(32000, 'x') + " (4ch) 7", std::string(30000, '"')};
   WorkbookBuilder book(dir_.file("texts.xlsx"));
   lxw_worksheet* ws = book.sheet("T");
   book.row(ws, 0, {"Name", "ID", "U", "A", "P"});
@@ -163,6 +165,8 @@ TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
     const int n = static_cast<int>(i) + 1;
     book.row(ws, n, {names[i], n, 1, n, names[names.size() - 1 - i]});
   }
+  // The longest number there is.
+  book.row(ws, static_cast<int>(names.size()) + 1, {"min", 1, -9223372036854775808.0, 1, "P"});
   const std::string path = book.save();
   const Outcome outcome = run({"--layout", "simple", "--header-row", "0", "--name", "Name", "--id",
                                "ID", "--universe", "U", "--address", "A", "--position", "P", path});
@@ -182,6 +186,9 @@ TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
   }
   EXPECT_EQ(outcome.out, expected);
   EXPECT_NE(outcome.out.find("\\\"A\\\""), std::string::npos);  // the quotes were escaped
+  EXPECT_NE(outcome.out.find("\"universe\":-9223372036854775808,"), std::string::npos);
+  EXPECT_NE(outcome.out.find("\"type_name\":\"" + std::string(32000, 'x') + "\""),
+            std::string::npos);
 }
 
 }  // namespace
