@@ -41,21 +41,23 @@ std::string reading_of(const std::string& file, SheetPath path) {
   }
 }
 
+// Hands `part` over `step` bytes at a time.
+detail::ReadBytes reader_over(const std::string& part, std::size_t step) {
+  return [&part, step, at = std::size_t{0}](char* out, std::size_t n) mutable {
+    const std::size_t count = std::min({n, step, part.size() - at});
+    std::memcpy(out, part.data() + at, count);
+    at += count;
+    return count;
+  };
+}
+
 // Whether the tokenizer reads `part` itself, handed over `step` bytes at a time.
 bool tokenizer_takes(const std::string& part, std::size_t step) {
   detail::SheetData data;
   data.row_begin.clear();  // as the reader hands the store over
   detail::Styles styles;
   detail::SheetHandler handler(styles, false, data);
-  std::size_t at = 0;
-  return detail::tokenize_sheet(
-      [&](char* out, std::size_t n) {
-        const std::size_t count = std::min({n, step, part.size() - at});
-        std::memcpy(out, part.data() + at, count);
-        at += count;
-        return count;
-      },
-      handler);
+  return detail::tokenize_sheet(reader_over(part, step), handler);
 }
 
 // One fixture-like row per line, so that line numbers in messages tell where a fault lies.
@@ -249,6 +251,26 @@ TEST(XlsxTokenizer, WritersOutputIsReadWithoutHandingOver) {
     zip_close(archive);
   }
   EXPECT_GE(sheets, 5u);
+}
+
+TEST(XlsxTokenizer, SharedStringsInWritersShapesAndShapesOneByteAway) {
+  const std::string part = shared_strings_xml(
+      "<si><t>Spot</t></si><si><t>照明 (8ch) 1</t></si><si><t></t></si><si><t>a_x0041_b</t></si>"
+      "<si><t>a &amp; b</t></si><si><t xml:space=\"preserve\"> c </t></si><si> <t>d</t></si>"
+      "<si><t>e</t> </si><si><r><t>LED</t></r><rPh><t>x</t></rPh></si><si><t>f</t><rPh><t>y</t>"
+      "</rPh></si><si><t>g\r\nh</t></si><si><t>i</t><t>j</t></si><si/><si><t/></si>");
+  const std::vector<std::string_view> expected = {
+      "Spot", "照明 (8ch) 1", "",  "aAb",  "a & b", " c ", "d",
+      "e",    "LED",          "f", "g\nh", "ij",    "",    ""};
+  const auto by_expat = detail::parse_shared_strings(
+      reader_over(part, 4096), [](const std::string& why) { throw std::runtime_error(why); });
+  EXPECT_EQ(by_expat->items, expected);
+  // Every shape also cut across two reads.
+  for (const std::size_t step : {1, 2, 3, 5, 8, 13, 64, 4096}) {
+    const auto by_tokenizer = detail::tokenize_shared_strings(reader_over(part, step));
+    ASSERT_NE(by_tokenizer, nullptr) << "step " << step;
+    EXPECT_EQ(by_tokenizer->items, expected) << "step " << step;
+  }
 }
 
 TEST(XlsxTokenizer, FlippedBytesReadTheSameEitherWay) {

@@ -307,11 +307,6 @@ std::shared_ptr<const SharedStrings> tokenize_shared_strings(const ReadBytes& re
 std::shared_ptr<const SharedStrings> parse_shared_strings(
     const ReadBytes& read, const std::function<void(const std::string&)>& fail);
 Styles read_styles(const Archive& archive, const std::string& part);
-// Reads a part with our own tokenizer (see sheet_tokenizer.cpp) into `handler`. False when the
-// part holds anything the tokenizer leaves to expat, or any fault: the handler is then of no
-// further use, and the part must be read again with expat to learn its content or its error.
-bool tokenize_part(const ReadBytes& read, SaxHandler& handler);
-
 // Hands the bytes of `stream` to `read_part`, inflated on a helper thread when `options` ask for
 // it; the helper is joined before this returns or throws.
 template <class ReadPart>

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "addresslist/xlsx/internal.h"
+#include "addresslist/xlsx/shared_strings_handler.h"
 
 namespace plexaro::addresslist::xlsx::detail {
 
@@ -20,46 +21,57 @@ std::uint32_t to_u32(const char* text, std::uint32_t fallback) {
   return (ec == std::errc() && ptr == end) ? value : fallback;
 }
 
-class SharedStringsHandler : public SaxHandler {
- public:
-  void on_start(std::string_view name, const char** attributes) override {
-    if (name == "si") {
-      in_item_ = true;
-      phonetic_depth_ = 0;
-      current_.clear();
-    } else if (!in_item_) {
-      if (name == "sst") {
-        // The count is only a hint; a hostile one must not make us reserve gigabytes.
-        result_->items.reserve(
-            std::min<std::uint32_t>(to_u32(attribute(attributes, "uniqueCount"), 0), 1u << 20));
-      }
-    } else if (name == "rPh") {
-      ++phonetic_depth_;
-    } else if (name == "t" && phonetic_depth_ == 0) {
-      collect_text = true;
-    }
-  }
-  void on_end(std::string_view name) override {
-    if (name == "t") {
-      collect_text = false;
-    } else if (name == "rPh") {
-      --phonetic_depth_;
-    } else if (name == "si" && in_item_) {
-      in_item_ = false;
-      decode_escapes(current_);
-      result_->items.push_back(result_->pool.store(current_));
-    }
-  }
-  void on_text(std::string_view text) override { current_ += text; }
+}  // namespace
 
-  std::shared_ptr<SharedStrings> finish() { return std::move(result_); }
+void SharedStringsHandler::on_start(std::string_view name, const char** attributes) {
+  if (name == "si") {
+    in_item_ = true;
+    phonetic_depth_ = 0;
+    current_.clear();
+  } else if (!in_item_) {
+    if (name == "sst") {
+      // The count is only a hint; a hostile one must not make us reserve gigabytes.
+      result_->items.reserve(
+          std::min<std::uint32_t>(to_u32(attribute(attributes, "uniqueCount"), 0), 1u << 20));
+    }
+  } else if (name == "rPh") {
+    ++phonetic_depth_;
+  } else if (name == "t" && phonetic_depth_ == 0) {
+    collect_text = true;
+  }
+}
 
- private:
-  std::shared_ptr<SharedStrings> result_ = std::make_shared<SharedStrings>();
-  std::string current_;
-  bool in_item_ = false;
-  int phonetic_depth_ = 0;
-};
+void SharedStringsHandler::on_end(std::string_view name) {
+  if (name == "t") {
+    collect_text = false;
+  } else if (name == "rPh") {
+    --phonetic_depth_;
+  } else if (name == "si" && in_item_) {
+    in_item_ = false;
+    add(current_);
+  }
+}
+
+void SharedStringsHandler::on_plain_item(std::string_view text) {
+  in_item_ = false;
+  phonetic_depth_ = 0;
+  collect_text = false;
+  current_.clear();
+  add(text);
+}
+
+// Most texts hold no escape: those are stored as they stand, without a copy first.
+void SharedStringsHandler::add(std::string_view text) {
+  if (text.find('_') != std::string_view::npos) {
+    std::string decoded(text);
+    decode_escapes(decoded);
+    result_->items.push_back(result_->pool.store(decoded));
+  } else {
+    result_->items.push_back(result_->pool.store(text));
+  }
+}
+
+namespace {
 
 class StylesHandler : public SaxHandler {
  public:
@@ -121,7 +133,7 @@ bool is_date_letter(char c) {
 
 std::shared_ptr<const SharedStrings> tokenize_shared_strings(const ReadBytes& read) {
   SharedStringsHandler handler;
-  return tokenize_part(read, handler) ? handler.finish() : nullptr;
+  return tokenize_shared_strings_part(read, handler) ? handler.finish() : nullptr;
 }
 
 std::shared_ptr<const SharedStrings> parse_shared_strings(

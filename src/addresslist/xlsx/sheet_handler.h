@@ -96,7 +96,9 @@ class SheetHandler final : public SaxHandler {
   bool unsorted_ = false;
 };
 
-// tokenize_part for a sheet, without a virtual call per element.
+// Reads a sheet part with our own tokenizer (see sheet_tokenizer.cpp) into `handler`. False when
+// the part holds anything the tokenizer leaves to expat, or any fault: the handler is then of no
+// further use, and the part must be read again with expat to learn its content or its error.
 bool tokenize_sheet(const ReadBytes& read, SheetHandler& handler);
 
 }  // namespace plexaro::addresslist::xlsx::detail

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addresslist/xlsx/shared_strings_handler.h"
 #include "addresslist/xlsx/sheet_handler.h"
 #include "text/text.h"
 
@@ -169,6 +170,9 @@ class Tokenizer {
       if (buffer_[pos_] == '<') {
         if constexpr (kTakesCells) {
           if (plain_cell()) continue;
+        }
+        if constexpr (kTakesItems) {
+          if (plain_item()) continue;
         }
         if (!tag()) {
           if (!more()) hand_over();
@@ -483,17 +487,7 @@ class Tokenizer {
         inline_text = true;
         p += 7;
         text = p;
-        while (p < end) {
-          if (has(*p, kPlainText)) {
-            ++p;
-          } else if (static_cast<unsigned char>(*p) >= 0x80) {
-            const int length = xml_char_length(p, end);
-            if (length <= 0) return false;
-            p += length;
-          } else {
-            break;
-          }
-        }
+        if (!skip_plain_text(p, end)) return false;
         text_end = p;
         if (end - p < 13 || std::memcmp(p, "</t></is></c>", 13) != 0) return false;
         p += 13;
@@ -510,6 +504,40 @@ class Tokenizer {
                            : inline_text   ? Body::Inline
                                            : Body::Value,
                            std::string_view(text, static_cast<std::size_t>(text_end - text)));
+    return true;
+  }
+
+  // The same for the one way writers write a shared string: <si><t>Spot</t></si>.
+  bool plain_item() {
+    if (open_.empty()) return false;
+    const char* const base = buffer_.get();
+    const char* p = base + pos_;
+    const char* const end = base + fill_;
+    if (end - p < 7 || std::memcmp(p, "<si><t>", 7) != 0) return false;
+    p += 7;
+    const char* const text = p;
+    if (!skip_plain_text(p, end)) return false;
+    const char* const text_end = p;
+    if (end - p < 9 || std::memcmp(p, "</t></si>", 9) != 0) return false;
+    pos_ = static_cast<std::size_t>(p + 9 - base);
+    handler_.on_plain_item(std::string_view(text, static_cast<std::size_t>(text_end - text)));
+    return true;
+  }
+
+  // Past text that needs no decoding: plain ASCII and well-formed UTF-8. False for a byte that
+  // is not UTF-8, or a character cut by the buffer's end.
+  static bool skip_plain_text(const char*& p, const char* end) {
+    while (p < end) {
+      if (has(*p, kPlainText)) {
+        ++p;
+      } else if (static_cast<unsigned char>(*p) >= 0x80) {
+        const int length = xml_char_length(p, end);
+        if (length <= 0) return false;
+        p += length;
+      } else {
+        break;
+      }
+    }
     return true;
   }
 
@@ -660,6 +688,10 @@ class Tokenizer {
   static constexpr bool kTakesViews = requires(Handler & h, const AttributeView* v) {
     h.on_start_views(std::string_view(), v, std::size_t{0});
   };
+  // A handler that takes a plain shared string whole is spared its four events.
+  static constexpr bool kTakesItems = requires(Handler & h) {
+    h.on_plain_item(std::string_view());
+  };
   // A handler that takes a plain cell whole is spared its five events.
   static constexpr bool kTakesCells = requires(Handler & h, const AttributeView* v) {
     h.on_plain_cell(v, std::size_t{0}, SheetHandler::CellBody::None, std::string_view());
@@ -698,7 +730,7 @@ bool tokenize_sheet(const ReadBytes& read, SheetHandler& handler) {
   return tokenize_with(read, handler);
 }
 
-bool tokenize_part(const ReadBytes& read, SaxHandler& handler) {
+bool tokenize_shared_strings_part(const ReadBytes& read, SharedStringsHandler& handler) {
   return tokenize_with(read, handler);
 }
 
