@@ -31,6 +31,9 @@ using xlsx::WorkbookError;
 // Splits a fixture name such as "Spot (16ch) 1" into type name "Spot" and channel count 16.
 // A name that does not fit that form comes back whole as the type name, with no count.
 std::pair<std::string, std::optional<std::int64_t>> parse_fixture_name(std::string_view name_raw);
+// The same into `type_name` (which must not hold `name_raw`), reusing its room.
+void parse_fixture_name(std::string_view name_raw, std::string& type_name,
+                        std::optional<std::int64_t>& channel_count);
 
 // A cell as a whole number: numbers truncated toward zero, booleans 1/0, texts as whole-number
 // texts. No value, a date or time, an error value, NaN, infinities and numbers outside the signed

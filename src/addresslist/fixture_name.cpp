@@ -77,19 +77,36 @@ bool is_ascii(std::string_view s) {
 
 }  // namespace
 
-std::pair<std::string, std::optional<std::int64_t>> parse_fixture_name(std::string_view name_raw) {
+void parse_fixture_name(std::string_view name_raw, std::string& type_name,
+                        std::optional<std::int64_t>& channel_count) {
   if (is_ascii(name_raw)) {
     const auto parts = name_parts(name_raw);
-    if (!parts) return {std::string(name_raw), std::nullopt};
+    if (!parts) {
+      type_name.assign(name_raw);
+      channel_count.reset();
+      return;
+    }
     std::size_t begin = 0;
     while (begin < parts->type_end && text::is_white_space(name_raw[begin])) ++begin;
-    return {std::string(name_raw.substr(begin, parts->type_end - begin)), parts->count};
+    type_name.assign(name_raw.substr(begin, parts->type_end - begin));
+    channel_count = parts->count;
+    return;
   }
   const std::u32string s = text::to_u32(name_raw);
   const auto parts = name_parts(std::u32string_view(s));
-  if (!parts) return {std::string(name_raw), std::nullopt};
-  return {text::to_utf8(text::trim(std::u32string_view(s).substr(0, parts->type_end))),
-          parts->count};
+  if (!parts) {
+    type_name.assign(name_raw);
+    channel_count.reset();
+    return;
+  }
+  type_name = text::to_utf8(text::trim(std::u32string_view(s).substr(0, parts->type_end)));
+  channel_count = parts->count;
+}
+
+std::pair<std::string, std::optional<std::int64_t>> parse_fixture_name(std::string_view name_raw) {
+  std::pair<std::string, std::optional<std::int64_t>> parsed;
+  parse_fixture_name(name_raw, parsed.first, parsed.second);
+  return parsed;
 }
 
 }  // namespace plexaro::addresslist

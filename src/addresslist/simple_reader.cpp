@@ -54,23 +54,28 @@ bool is_ascii_non_blank(char c) {
 }
 
 // Most texts begin and end with a letter or digit: nothing to trim, nothing to decode.
-std::string trimmed(std::string_view s) {
+void assign_trimmed(std::string& out, std::string_view s) {
   if (!s.empty() && is_ascii_non_blank(s.front()) && is_ascii_non_blank(s.back())) {
-    return std::string(s);
+    out.assign(s);
+  } else {
+    out = text::trim(s);
   }
-  return text::trim(s);
 }
 
-// The cell's text form, trimmed. A text cell's form is its text, so it is trimmed where it lies
-// rather than copied first.
-std::string trimmed_text(const xlsx::Cell& cell) {
-  if (cell.kind == xlsx::CellKind::Text) return trimmed(cell.text);
-  return trimmed(xlsx::cell_text_form(cell));
+// The cell's text form, trimmed, into `out` (reusing its room). A text cell's form is its text,
+// so it is trimmed where it lies rather than copied first.
+void assign_trimmed_text(std::string& out, const xlsx::Cell& cell) {
+  if (cell.kind == xlsx::CellKind::Text) {
+    assign_trimmed(out, cell.text);
+  } else {
+    assign_trimmed(out, xlsx::cell_text_form(cell));
+  }
 }
 
 enum class RowResult { Skipped, Kept, Failed };
 
-// Row `r` into `record`; on Failed, `error` names the column mapping fault the row ran into.
+// Row `r` into `record`, whose every field a kept row sets anew; on Failed, `error` names the
+// column mapping fault the row ran into.
 RowResult read_row(const xlsx::Sheet& ws, std::size_t r, const Columns& cols, AddressRecord& record,
                    const std::string*& error) {
   const auto needed = [&](const MappedColumn& column) -> const std::optional<std::size_t>& {
@@ -90,18 +95,22 @@ RowResult read_row(const xlsx::Sheet& ws, std::size_t r, const Columns& cols, Ad
 
   if (!needed(cols.name)) return RowResult::Failed;
   const xlsx::Cell name_cell = ws.cell(r, *cols.name.column());
-  std::string name = name_cell.empty() ? std::string("nan") : trimmed_text(name_cell);
-  std::string position;
+  if (name_cell.empty()) {
+    record.fixture_name_raw.assign("nan");
+  } else {
+    assign_trimmed_text(record.fixture_name_raw, name_cell);
+  }
+  record.position.clear();
   if (cols.position.set()) {
     if (!needed(cols.position)) return RowResult::Failed;
     const xlsx::Cell cell = ws.cell(r, *cols.position.column());
-    if (!cell.empty()) position = trimmed_text(cell);
+    if (!cell.empty()) assign_trimmed_text(record.position, cell);
   }
 
-  auto [type_name, channel_count] = parse_fixture_name(name);
-  record =
-      AddressRecord{std::move(name), std::move(type_name), channel_count, *fixture_id, *universe,
-                    *address,        std::move(position)};
+  parse_fixture_name(record.fixture_name_raw, record.type_name, record.channel_count);
+  record.fixture_id = *fixture_id;
+  record.universe = *universe;
+  record.address = *address;
   return RowResult::Kept;
 }
 
