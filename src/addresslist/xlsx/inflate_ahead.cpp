@@ -12,7 +12,9 @@
 namespace plexaro::addresslist::xlsx::detail {
 
 namespace {
-constexpr std::size_t kChunk = 256 * 1024;
+// Four chunks of 128 KiB keep the helper ahead with a handover every few hundred microseconds;
+// the ring is a good part of what a small sheet's read holds at its peak.
+constexpr std::size_t kChunk = 128 * 1024;
 constexpr std::size_t kChunks = 4;
 }  // namespace
 
