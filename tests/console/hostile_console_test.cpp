@@ -68,8 +68,9 @@ TEST(HostileConsole, AReplyThatNeverEndsFailsAtTheDeadlineAndClosesTheConnection
 }
 
 TEST(HostileConsole, AReplyPastTheSizeCapFailsAndOneAtTheCapIsReadWhole) {
-  // A slower scale keeps the deadline well away while 16 MiB cross the loopback.
-  constexpr double kSlower = 0.25;
+  // Full scale keeps the deadline (30 s) well away while 16 MiB cross the loopback: under Wine
+  // on a busy machine they took longer than the 7.5 s of a quarter scale.
+  constexpr double kSlower = 1.0;
   for (const std::size_t size : {kMaxReplyBytes, kMaxReplyBytes + 1}) {
     SCOPED_TRACE(size);
     LoopbackServer server([size](Peer& peer) {
