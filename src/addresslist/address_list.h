@@ -8,7 +8,8 @@
 // returns or throws. Either way the records and errors are the same.
 //
 // The column-mapped calls come twice: taking a path, each opens the workbook and reads the sheet
-// anew; taking a Sheet that read_first_sheet gave, they share one opening and one reading.
+// anew; taking a Sheet that read_first_sheet gave, they share one opening and one reading. Both
+// readers hand their records to a RecordSink as they make them, or return them all.
 #pragma once
 
 #include <cstddef>

@@ -49,6 +49,9 @@ class ReadCommand : public ::testing::Test {
     book.row(tamsa, 8, {3, "univ:"});
     book.row(tamsa, 9, {"Spot", "16ch"});
     book.row(tamsa, 10, {7, 1});
+    book.row(tamsa, 11, {8, 17});
+    book.row(tamsa, 12, {"Wash", "8ch"});
+    book.row(tamsa, 13, {9, 33});
     path_ = book.save();
   }
   TempDir dir_;
@@ -60,7 +63,11 @@ TEST_F(ReadCommand, PrintsOneJsonObjectPerRecord) {
   EXPECT_EQ(tamsa.status, 0);
   EXPECT_EQ(tamsa.out,
             "{\"fixture_name_raw\":\"Spot 7\",\"type_name\":\"Spot\",\"channel_count\":16,"
-            "\"fixture_id\":7,\"universe\":3,\"address\":1,\"position\":\"舞台\"}\n");
+            "\"fixture_id\":7,\"universe\":3,\"address\":1,\"position\":\"舞台\"}\n"
+            "{\"fixture_name_raw\":\"Spot 8\",\"type_name\":\"Spot\",\"channel_count\":16,"
+            "\"fixture_id\":8,\"universe\":3,\"address\":17,\"position\":\"舞台\"}\n"
+            "{\"fixture_name_raw\":\"Wash 9\",\"type_name\":\"Wash\",\"channel_count\":8,"
+            "\"fixture_id\":9,\"universe\":3,\"address\":33,\"position\":\"舞台\"}\n");
   EXPECT_EQ(tamsa.err, "");
 
   const Outcome simple =
