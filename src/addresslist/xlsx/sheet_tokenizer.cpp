@@ -433,11 +433,11 @@ class Tokenizer {
 
   // Nearly every element of a sheet is a cell written the one way writers write it:
   // <c r="B7" s="1" t="s"><v>12</v></c>, <c r="B7" t="inlineStr"><is><t>Spot</t></is></c>,
-  // <c r="B7"/> or <c r="B7"></c>. Such a cell, whole in
-  // the buffer, with single spaces, names without a prefix, values and text that need no
-  // decoding, is matched in one pass and given to the handler as tag() and text() would give
-  // it. Anything else, or a cell cut by the buffer's end, returns false before the handler has
-  // seen any of it, and the general path reads it from the same place.
+  // <c r="B7"/> or <c r="B7"></c>. Such a cell, whole in the buffer, with single spaces, names
+  // without a prefix, values and text that need no decoding, is matched in one pass and handed
+  // to the handler whole, to the same effect as the events of tag() and text(). Anything else,
+  // or a cell cut by the buffer's end, returns false before the handler has seen any of it, and
+  // the general path reads it from the same place.
   bool plain_cell() {
     if (open_.empty()) return false;
     const char* const base = buffer_.get();
