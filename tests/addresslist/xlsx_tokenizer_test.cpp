@@ -165,6 +165,12 @@ std::vector<Case> cases() {
                  "r=\"H2\" t=\"inlineStr\"><is><t>x</t><t>y</t></is></c><x:c r=\"I2\"><v>7</v>"
                  "</x:c></row>\n"),
        false},
+      {"a cell inside a cell's value, then a cell that the general path reads",
+       sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>x<c r=\"B1\"><v>1</v></c>y</v></c><c "
+                 "r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">z</t></is></c><c "
+                 "r=\"D1\" t=\"str\"><v>x<c r=\"E1\" t=\"inlineStr\"><is><t>q</t></is></c>y</v>"
+                 "</c></row>"),
+       false},
       {"a cell whose text holds ]]>",
        sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a]]>b</v></c></row>"), true},
       {"an index out of range early, broken XML late",

@@ -123,10 +123,31 @@ void SheetHandler::on_plain_cell(const AttributeView* attributes, std::size_t co
     return;
   }
   start_cell(attributes, count);
-  has_value_ = body == CellBody::Value;
-  has_inline_ = body == CellBody::Inline;
+  // The state the events would leave, a cell inside another one's <v> included.
+  std::string_view value;
+  std::string_view inline_text;
+  switch (body) {
+    case CellBody::None:
+      break;
+    case CellBody::Value:
+      has_value_ = true;
+      value = text;
+      in_value_ = false;
+      collect_text = false;
+      break;
+    case CellBody::Inline:
+      has_inline_ = true;
+      collect_text = false;
+      // Inside another cell's <v>, the text goes to that value and this cell's stays empty.
+      if (in_value_) {
+        value_ += text;
+      } else {
+        inline_text = text;
+      }
+      break;
+  }
   in_cell_ = false;
-  finish_cell(has_value_ ? text : std::string_view(), has_inline_ ? text : std::string_view());
+  finish_cell(value, inline_text);
 }
 void SheetHandler::on_text(std::string_view text) { (in_value_ ? value_ : inline_) += text; }
 
