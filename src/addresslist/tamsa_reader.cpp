@@ -1,6 +1,8 @@
 // The universe-block layout: blocks of two columns side by side, found from rows 7 to 9, each
 // walked down from row 10.
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "addresslist/address_list.h"
@@ -87,29 +89,44 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_tamsa_data_row(
 
 namespace {
 
+// Calls `visit(id, addr)` for the block's two cells of every row from the first block row down,
+// while it returns true.
+template <class Visit>
+void walk_down(const xlsx::Sheet& ws, const UniverseBlock& block, Visit visit) {
+  constexpr std::size_t kBatch = 256;
+  std::array<xlsx::Cell, kBatch> ids;
+  std::array<xlsx::Cell, kBatch> addresses;
+  const std::size_t rows = ws.row_count();
+  for (std::size_t from = kFirstBlockRow - 1; from < rows; from += kBatch) {
+    const std::size_t count = std::min(kBatch, rows - from);
+    ws.column(static_cast<std::size_t>(block.id_col - 1), from, count, ids.data());
+    ws.column(static_cast<std::size_t>(block.addr_col - 1), from, count, addresses.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!visit(ids[i], addresses[i])) return;
+    }
+  }
+}
+
 // Every record of the blocks, in block order and down each block.
 void walk_blocks(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks,
                  const RecordSink& sink) {
-  const auto last_row = static_cast<std::int64_t>(ws.row_count());
   AddressRecord record;
   for (const UniverseBlock& block : blocks) {
     std::optional<std::pair<std::string, std::int64_t>> current;
-    for (std::int64_t row = kFirstBlockRow; row <= last_row; ++row) {
-      const xlsx::Cell& id_val = cell_at(ws, row, block.id_col);
-      const xlsx::Cell& addr_val = cell_at(ws, row, block.addr_col);
+    bool gap = false;  // the row above was empty in both columns
+    walk_down(ws, block, [&](const xlsx::Cell& id_val, const xlsx::Cell& addr_val) {
       if (id_val.empty() && addr_val.empty()) {
         // One empty row is a gap inside the block; two in a row end it.
-        if (cell_at(ws, row + 1, block.id_col).empty() &&
-            cell_at(ws, row + 1, block.addr_col).empty()) {
-          break;
-        }
-        continue;
+        if (gap) return false;
+        gap = true;
+        return true;
       }
+      gap = false;
       if (auto header = parse_tamsa_channel_header(id_val, addr_val)) {
         current = std::move(header);
-        continue;
+        return true;
       }
-      if (!current || current->first.empty()) continue;
+      if (!current || current->first.empty()) return true;
       if (const auto data = parse_tamsa_data_row(id_val, addr_val)) {
         char id_text[24];
         const auto id_end = std::to_chars(id_text, id_text + sizeof id_text, data->first).ptr;
@@ -124,7 +141,8 @@ void walk_blocks(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks
         record.position.assign(block.position_label);
         sink(record);
       }
-    }
+      return true;
+    });
   }
 }
 
@@ -133,9 +151,10 @@ void walk_blocks(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks
 std::size_t record_bound(const xlsx::Sheet& ws, const std::vector<UniverseBlock>& blocks) {
   std::size_t bound = 0;
   for (const UniverseBlock& block : blocks) {
-    for (std::size_t row = kFirstBlockRow; row <= ws.row_count(); ++row) {
-      if (!cell_at(ws, static_cast<std::int64_t>(row), block.id_col).empty()) ++bound;
-    }
+    walk_down(ws, block, [&bound](const xlsx::Cell& id_val, const xlsx::Cell&) {
+      if (!id_val.empty()) ++bound;
+      return true;
+    });
   }
   return bound;
 }

@@ -98,24 +98,39 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
   return o;
 }
 
+// Whether none of a word's eight bytes needs anything: ASCII, no control character, quote or
+// backslash.
+bool plain_json_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto has_zero_byte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+  return (w & kHighs) == 0 && ((w - kOnes * 0x20) & ~w & kHighs) == 0 &&
+         !has_zero_byte(w ^ (kOnes * '"')) && !has_zero_byte(w ^ (kOnes * '\\'));
+}
+template <class Word>
+std::uint64_t load_word(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 // True when `s` goes into a JSON string as it stands: well-formed UTF-8 without control
 // characters, quotes or backslashes. Such text is what workbooks hold nearly always.
 bool plain_json_text(std::string_view s) {
-  std::size_t i = 0;
-  // Eight bytes at a time while they are ASCII with nothing to escape; the first word that may
-  // hold anything else is looked at byte by byte below.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto has_zero_byte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
-  while (s.size() - i >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    if ((w & kHighs) != 0 || ((w - kOnes * 0x20) & ~w & kHighs) != 0 ||
-        has_zero_byte(w ^ (kOnes * '"')) || has_zero_byte(w ^ (kOnes * '\\'))) {
-      break;
+  // Plain ASCII is seen a word at a time, the last bytes by a word that may overlap the ones
+  // before (texts are mostly short); anything else is looked at byte by byte below.
+  const char* const p = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) {
+    std::size_t at = 0;
+    while (at + 8 < n && plain_json_word(load_word<std::uint64_t>(p + at))) at += 8;
+    if (at + 8 >= n && plain_json_word(load_word<std::uint64_t>(p + n - 8))) return true;
+  } else if (n >= 4) {
+    if (plain_json_word(load_word<std::uint32_t>(p) | load_word<std::uint32_t>(p + n - 4) << 32)) {
+      return true;
     }
-    i += 8;
   }
+  std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {

@@ -170,6 +170,25 @@ TEST(XlsxCells, CellsAndRowsWithoutReferencesArePlacedByOrder) {
   EXPECT_EQ(s.column_count(), 4u);
 }
 
+TEST(XlsxCells, ACellGoesWhereItsOwnReferencePutsItInWhateverRowItStands) {
+  // The row's digits end "C111" and "B011" too, and "012" writes row 12 as "12" does.
+  ScratchDir dir;
+  const Sheet s = read_single(dir,
+                              "<row r=\"11\"><c r=\"A11\"><v>1</v></c><c r=\"B011\"><v>2</v></c>"
+                              "<c r=\"C111\"><v>3</v></c><c r=\"AB11\"><v>4</v></c></row>"
+                              "<row r=\"012\"><c r=\"A012\"><v>5</v></c><c r=\"B12\"><v>6</v></c>"
+                              "<c r=\"C2\"><v>7</v></c></row>");
+  const struct {
+    std::size_t row, col;
+    double number;
+  } cases[] = {{10, 0, 1}, {10, 1, 2}, {110, 2, 3}, {10, 27, 4}, {11, 0, 5}, {11, 1, 6}, {1, 2, 7}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(s.cell(c.row, c.col).number, c.number) << c.row << "/" << c.col;
+  }
+  EXPECT_EQ(s.row_count(), 111u);
+  EXPECT_EQ(s.row_width(10), 28u);
+}
+
 TEST(XlsxCells, CellsOutOfOrderAreSortedAndTheLaterOfTwoWins) {
   ScratchDir dir;
   const Sheet s =

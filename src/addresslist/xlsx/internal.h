@@ -212,18 +212,22 @@ struct StoredCell {
     }
     return c;
   }
-  static StoredCell of(const Cell& c) {
+  static StoredCell number_of(CellKind kind, double number) {
     StoredCell s;
-    s.kind_code = static_cast<std::uint8_t>(c.kind);
-    s.boolean = c.boolean;
+    s.number = number;
+    s.length = 0;
+    s.kind_code = static_cast<std::uint8_t>(kind);
+    s.boolean = false;
     s.column = 0;
-    if (s.is_text()) {
-      s.text = c.text.data();
-      s.length = static_cast<std::uint32_t>(c.text.size());
-    } else {
-      s.number = c.number;
-      s.length = 0;
-    }
+    return s;
+  }
+  static StoredCell text_of(CellKind kind, std::string_view text) {
+    StoredCell s;
+    s.text = text.data();
+    s.length = static_cast<std::uint32_t>(text.size());
+    s.kind_code = static_cast<std::uint8_t>(kind);
+    s.boolean = false;
+    s.column = 0;
     return s;
   }
   static StoredCell pending(std::uint32_t index) {

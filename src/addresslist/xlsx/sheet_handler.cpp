@@ -47,8 +47,9 @@ bool parse_plain_whole(std::string_view s, double& out) {
   if (s.empty() || s.size() > 15) return false;
   std::uint64_t value = 0;
   for (const char c : s) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(c)) - '0';
+    if (digit > 9) return false;
+    value = value * 10 + digit;
   }
   out = static_cast<double>(value);
   return true;
@@ -273,8 +274,11 @@ void SheetHandler::start_row(const AttributeView* attributes, std::size_t count)
       bad("行番号が不正です: " + std::string(*r));
     }
     row_ = number - 1;
+    row_digits_size_ = r->size() <= kRowDigits ? r->size() : 0;
+    std::memcpy(row_digits_, r->data(), row_digits_size_);
   } else {
     row_ = next_row_;
+    row_digits_size_ = 0;
   }
   next_row_ = row_ + 1;
   next_col_ = 0;
@@ -308,7 +312,9 @@ void SheetHandler::start_cell(const AttributeView* attributes, std::size_t count
     }
   }
   if (ref != nullptr) {
-    if (!parse_cell_reference(*ref, cell_row_, col_)) {
+    if (in_this_row(*ref, col_)) {
+      cell_row_ = row_;
+    } else if (!parse_cell_reference(*ref, cell_row_, col_)) {
       bad("セル参照が不正です: " + std::string(*ref));
     }
   } else {
@@ -317,6 +323,26 @@ void SheetHandler::start_cell(const AttributeView* attributes, std::size_t count
     col_ = next_col_;
   }
   next_col_ = col_ + 1;
+}
+
+// A reference that ends in the row's own digits, after one to three column letters, names a
+// cell of this row: the usual one, read without parsing its row number again.
+bool SheetHandler::in_this_row(std::string_view ref, std::uint32_t& col) const {
+  const std::size_t digits = row_digits_size_;
+  if (digits == 0 || ref.size() <= digits || ref.size() - digits > 3) return false;
+  const char* const ref_digits = ref.data() + ref.size() - digits;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (ref_digits[i] != row_digits_[i]) return false;
+  }
+  std::uint32_t c = 0;
+  for (std::size_t i = 0; i + digits < ref.size(); ++i) {
+    const auto letter = static_cast<std::uint32_t>(ref[i]) - 'A';
+    if (letter > 'Z' - 'A') return false;
+    c = c * 26 + letter + 1;
+  }
+  if (c > kMaxColumns) return false;
+  col = c - 1;
+  return true;
 }
 
 std::string SheetHandler::cell_name() const { return cell_label(cell_row_, col_); }
@@ -332,7 +358,6 @@ std::string_view SheetHandler::stored_text(std::string_view text) {
 }
 
 void SheetHandler::finish_cell(std::string_view value, std::string_view inline_text) {
-  Cell cell;
   switch (type_) {
     case ValueType::Shared: {
       if (!has_value_) return;
@@ -346,60 +371,56 @@ void SheetHandler::finish_cell(std::string_view value, std::string_view inline_t
     }
     case ValueType::FormulaText:
       if (!has_value_) return;
-      cell.kind = CellKind::Text;
-      cell.text = stored_text(value);
-      break;
+      add(StoredCell::text_of(CellKind::Text, stored_text(value)));
+      return;
     case ValueType::Inline:
       if (!has_inline_ && !has_value_) return;
-      cell.kind = CellKind::Text;
-      cell.text = stored_text(has_inline_ ? inline_text : value);
-      break;
+      add(StoredCell::text_of(CellKind::Text, stored_text(has_inline_ ? inline_text : value)));
+      return;
     case ValueType::Boolean: {
       if (!has_value_) return;
       const std::string_view v = trim_ascii(value);
+      StoredCell cell = StoredCell::number_of(CellKind::Boolean, 0);
       if (v == "1" || v == "true") {
         cell.boolean = true;
       } else if (v != "0" && v != "false") {
         bad("真偽値を読めません (セル " + cell_name() + ")");
       }
-      cell.kind = CellKind::Boolean;
-      break;
+      add(cell);
+      return;
     }
     case ValueType::Error:
       if (!has_value_) return;
-      cell.kind = CellKind::Error;
-      cell.text = out_.arena.store(value);
-      break;
+      add(StoredCell::text_of(CellKind::Error, out_.arena.store(value)));
+      return;
     case ValueType::Date: {
       if (!has_value_) return;
-      if (iso_to_serial(trim_ascii(value), cell.number)) {
-        cell.kind = CellKind::DateTime;
-      } else {
-        cell.kind = CellKind::Text;
-        cell.text = out_.arena.store(value);
-      }
-      break;
+      double serial = 0;
+      add(iso_to_serial(trim_ascii(value), serial)
+              ? StoredCell::number_of(CellKind::DateTime, serial)
+              : StoredCell::text_of(CellKind::Text, out_.arena.store(value)));
+      return;
     }
     case ValueType::Number: {
       if (!has_value_) return;
       const std::string_view v = trim_ascii(value);
       if (v.empty()) return;
-      if (!parse_plain_whole(v, cell.number)) {
-        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), cell.number);
+      double number = 0;
+      if (!parse_plain_whole(v, number)) {
+        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
         if (ec != std::errc() || ptr != v.data() + v.size()) {
           bad("数値を読めません (セル " + cell_name() + ")");
         }
       }
       if (styles_.is_date(style_)) {
-        cell.kind = CellKind::DateTime;
-        if (date1904_ && cell.number >= 1) cell.number += 1462;
+        if (date1904_ && number >= 1) number += 1462;
+        add(StoredCell::number_of(CellKind::DateTime, number));
       } else {
-        cell.kind = CellKind::Number;
+        add(StoredCell::number_of(CellKind::Number, number));
       }
-      break;
+      return;
     }
   }
-  add(StoredCell::of(cell));
 }
 
 void SheetHandler::add(StoredCell cell) {
@@ -407,8 +428,7 @@ void SheetHandler::add(StoredCell cell) {
     const std::size_t started = out_.row_begin.size();
     if (cell_row_ >= started) {
       out_.row_begin.resize(cell_row_ + 1, static_cast<std::uint32_t>(out_.cells.size()));
-    } else if (cell_row_ + 1 != started ||
-               col_ <= out_.cells.stored(out_.cells.size() - 1).column) {
+    } else if (cell_row_ + 1 != started || col_ <= last_col_) {
       // Out of order: remember every cell's row and sort once at the end.
       unsorted_ = true;
       rows_.resize(out_.cells.size());
@@ -419,7 +439,11 @@ void SheetHandler::add(StoredCell cell) {
       }
     }
   }
-  if (unsorted_) rows_.push_back(cell_row_);
+  if (unsorted_) {
+    rows_.push_back(cell_row_);
+  } else {
+    last_col_ = col_;
+  }
   cell.column = static_cast<std::uint16_t>(col_);
   out_.cells.push_back(cell);
 }

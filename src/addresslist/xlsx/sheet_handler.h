@@ -63,6 +63,7 @@ class SheetHandler final : public SaxHandler {
   void reserve_for(std::string_view range);
   void start_row(const AttributeView* attributes, std::size_t count);
   void start_cell(const AttributeView* attributes, std::size_t count);
+  bool in_this_row(std::string_view ref, std::uint32_t& col) const;
   void finish_cell(std::string_view value, std::string_view inline_text);
   std::string_view stored_text(std::string_view text);
   void add(StoredCell cell);
@@ -85,6 +86,12 @@ class SheetHandler final : public SaxHandler {
   std::uint32_t col_ = 0;
   std::uint32_t next_col_ = 0;
   std::uint32_t style_ = 0;
+  // The row's number as its r attribute writes it (none without one), copied: the attribute
+  // lies in the parser's buffer only while the row's tag does.
+  static constexpr std::size_t kRowDigits = 7;
+  char row_digits_[kRowDigits] = {};
+  std::size_t row_digits_size_ = 0;
+  std::uint32_t last_col_ = 0;  // of the cell stored last, while the cells come in order
   int phonetic_depth_ = 0;
   ValueType type_ = ValueType::Number;
   bool in_sheet_data_ = false;

@@ -225,6 +225,26 @@ Cell Sheet::cell(std::size_t row, std::size_t col) const {
   return cells[low];
 }
 
+void Sheet::column(std::size_t col, std::size_t first, std::size_t count, Cell* out) const {
+  const detail::CellStore& cells = data_->cells;
+  const std::vector<std::uint32_t>& row_begin = data_->row_begin;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t row = first + i;
+    if (row + 1 >= row_begin.size()) {
+      std::fill(out + i, out + count, Cell{});
+      return;
+    }
+    const std::uint32_t begin = row_begin[row];
+    const std::uint32_t end = row_begin[row + 1];
+    // A row stored whole to at least `col` holds the cell at its place.
+    if (end - begin > col && cells.stored(begin + col).column == col) {
+      out[i] = cells[begin + col];
+    } else {
+      out[i] = cell(row, col);
+    }
+  }
+}
+
 std::vector<Cell> Sheet::row(std::size_t row) const {
   std::vector<Cell> out(row_width(row));
   if (out.empty()) return out;

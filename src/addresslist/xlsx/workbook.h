@@ -73,6 +73,10 @@ class Sheet {
   Cell cell(std::size_t row, std::size_t col) const;
   // Row `row` as cells 0 .. row_width(row)-1 (empty vector for an empty row).
   std::vector<Cell> row(std::size_t row) const;
+  // Column `col` of rows `first` .. `first + count - 1` into `out`, one cell a row (Empty where
+  // none is stored, or below the last row): a walk down a column reads its cells in one tight
+  // loop, which keeps many of them on their way from memory at once.
+  void column(std::size_t col, std::size_t first, std::size_t count, Cell* out) const;
 
  private:
   friend class Workbook;
