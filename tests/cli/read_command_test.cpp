@@ -163,6 +163,10 @@ TEST_F(ReadCommand, WritesEveryTextAsTheJsonLibraryWould) {
       // the same past the first eight bytes, which are looked at a word at a time
       "Moving Head \"B\" (20ch) 5", "0123456789\\back", "a long name then\ttab",
       "ASCII then \xE5\xBA\x8A (8ch) 6", "sixteen bytes ok\x01",
+      // and in the last bytes, which a word that may overlap the ones before looks at
+      "ab\"c", "abcde\\", "eightbyt\x01",
+      "\x1F"
+      "abc",
       // records longer than the output buffer (name, type name and an escaped position)
       std::string(32000, 'x') + " (4ch) 7", std::string(30000, '"')};
   WorkbookBuilder book(dir_.file("texts.xlsx"));
