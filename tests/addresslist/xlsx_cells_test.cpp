@@ -263,9 +263,11 @@ TEST(XlsxCells, NumberFormatsDecideWhatIsADate) {
 
 TEST(XlsxCells, The1904DateSystemIsConvertedTo1900Serials) {
   ScratchDir dir;
-  const Sheet s = read_single(dir, "<row r=\"1\"><c s=\"0\"><v>43951</v></c></row>", "",
-                              styles_xml({14}), "<workbookPr date1904=\"1\"/>");
+  const Sheet s = read_single(
+      dir, "<row r=\"1\"><c s=\"0\"><v>43951</v></c><c r=\"B1\" s=\"0\"><v>43951</v></c></row>", "",
+      styles_xml({14}), "<workbookPr date1904=\"1\"/>");
   EXPECT_EQ(cell_text_form(s.cell(0, 0)), "2024-05-01 00:00:00");
+  EXPECT_EQ(cell_text_form(s.cell(0, 1)), "2024-05-01 00:00:00");
 }
 
 TEST(XlsxCells, TextForms) {

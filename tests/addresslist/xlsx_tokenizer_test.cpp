@@ -165,6 +165,17 @@ std::vector<Case> cases() {
                  "r=\"H2\" t=\"inlineStr\"><is><t>x</t><t>y</t></is></c><x:c r=\"I2\"><v>7</v>"
                  "</x:c></row>\n"),
        false},
+      {"number cells in the shapes writers use, beside shapes one byte away from them",
+       sheet_xml(
+           "<row r=\"3\"><c r=\"A3\"><v>12</v></c><c r=\"B3\" s=\"1\"><v>45413</v></c>"
+           "<c r=\"C3\" t=\"n\"><v>7</v></c><c r=\"D3\" s=\"1\" t=\"n\"><v>1</v></c><c "
+           "r=\"E3\" s=\"\"><v>2</v></c><c r=\"F3\"><v>0123456789012345</v></c><c r=\"G3\">"
+           "<v>-1</v></c><c r=\"H3\"><v>1.5</v></c><c r=\"I03\"><v>8</v></c><c r=\"J33\">"
+           "<v>9</v></c><c r=\"K3\" t=\"n\" s=\"1\"><v>3</v></c><c r=\"L3\" s=\"99999999999\">"
+           "<v>4</v></c><c r=\"M3\"><v> 5</v></c><c r=\"N3\"><v>6</v><f>1</f></c><c "
+           "r=\"O3\" t=\"s\"><v>1</v></c></row>\n<row><c r=\"A4\"><v>6</v></c></row>"
+           "<row r=\"5\"><c r=\"A5\"><v>1</v></c><c r=\"A5\"><v>2</v></c></row>"),
+       false},
       {"a cell inside a cell's value, then a cell that the general path reads",
        sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>x<c r=\"B1\"><v>1</v></c>y</v></c><c "
                  "r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">z</t></is></c><c "

@@ -150,6 +150,35 @@ void SheetHandler::on_plain_cell(const AttributeView* attributes, std::size_t co
   in_cell_ = false;
   finish_cell(value, inline_text);
 }
+bool SheetHandler::on_number_cell(std::string_view ref, std::string_view style,
+                                  std::string_view digits) {
+  std::uint32_t col = 0;
+  double number = 0;
+  if (!in_sheet_data_ || in_cell_ || in_value_ || !in_this_row(ref, col) ||
+      !parse_plain_whole(digits, number)) {
+    return false;
+  }
+  // What start_cell, the <v> and finish_cell would leave.
+  has_value_ = true;
+  has_inline_ = false;
+  in_inline_ = false;
+  phonetic_depth_ = 0;
+  collect_text = false;
+  type_ = ValueType::Number;
+  if (style.empty() || !parse_u32(style, style_)) style_ = 0;
+  inline_.clear();
+  cell_row_ = row_;
+  col_ = col;
+  next_col_ = col + 1;
+  if (styles_.is_date(style_)) {
+    if (date1904_ && number >= 1) number += 1462;
+    add(StoredCell::number_of(CellKind::DateTime, number));
+  } else {
+    add(StoredCell::number_of(CellKind::Number, number));
+  }
+  return true;
+}
+
 void SheetHandler::on_text(std::string_view text) { (in_value_ ? value_ : inline_) += text; }
 
 void XMLCALL SheetHandler::raw_start(void* data, const XML_Char* name,

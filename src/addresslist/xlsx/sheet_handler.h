@@ -45,6 +45,11 @@ class SheetHandler final : public SaxHandler {
   // references, no _xHHHH_ decoded yet), with the effect of its start, text and end events.
   void on_plain_cell(const AttributeView* attributes, std::size_t count, CellBody body,
                      std::string_view text);
+  // A number cell <c r="…" s="…"><v>…</v></c> with the reference, the style (empty without one)
+  // and the value's digits as they stand, to the effect of on_plain_cell. False, with nothing
+  // done, for a cell it leaves to on_plain_cell: outside the usual state, not in the current
+  // row's own digits, no digits or too many for a plain whole number.
+  bool on_number_cell(std::string_view ref, std::string_view style, std::string_view digits);
   // The cell texts from `strings`, in the order the sheet holds the cells; the message of the
   // first cell whose index lies outside them.
   std::optional<std::string> resolve(const SharedStrings& strings);

@@ -169,7 +169,7 @@ class Tokenizer {
       if (pos_ == fill_ && !more()) break;
       if (buffer_[pos_] == '<') {
         if constexpr (kTakesCells) {
-          if (plain_cell()) continue;
+          if (number_cell() || plain_cell()) continue;
         }
         if constexpr (kTakesItems) {
           if (plain_item()) continue;
@@ -504,6 +504,48 @@ class Tokenizer {
                            : inline_text   ? Body::Inline
                                            : Body::Value,
                            std::string_view(text, static_cast<std::size_t>(text_end - text)));
+    return true;
+  }
+
+  // The commonest cell of all, a number as writers write it: <c r="B7"><v>12</v></c>, perhaps
+  // with s="1" and t="n" after the reference. Its reference, style and digits go to the handler,
+  // which takes them to the same effect as plain_cell's or declines them before anything else.
+  bool number_cell() {
+    if (open_.empty()) return false;
+    const char* const base = buffer_.get();
+    const char* p = base + pos_;
+    const char* const end = base + fill_;
+    constexpr std::string_view kStart = "<c r=\"", kStyle = " s=\"", kNumberType = " t=\"n\"";
+    constexpr std::string_view kValue = "><v>", kEnd = "</v></c>";
+    const auto skip = [&p, end](std::string_view literal) {
+      if (static_cast<std::size_t>(end - p) < literal.size() ||
+          std::memcmp(p, literal.data(), literal.size()) != 0) {
+        return false;
+      }
+      p += literal.size();
+      return true;
+    };
+    const auto digits = [&p, end] {
+      const char* const from = p;
+      while (p < end && static_cast<unsigned char>(*p - '0') <= 9) ++p;
+      return std::string_view(from, static_cast<std::size_t>(p - from));
+    };
+    if (!skip(kStart)) return false;
+    const char* const ref = p;
+    while (p < end && static_cast<unsigned char>(*p - 'A') <= 'Z' - 'A') ++p;
+    digits();
+    const std::string_view reference(ref, static_cast<std::size_t>(p - ref));
+    if (!skip("\"")) return false;
+    std::string_view style;
+    if (skip(kStyle)) {
+      style = digits();
+      if (!skip("\"")) return false;
+    }
+    skip(kNumberType);
+    if (!skip(kValue)) return false;
+    const std::string_view value = digits();
+    if (!skip(kEnd) || !handler_.on_number_cell(reference, style, value)) return false;
+    pos_ = static_cast<std::size_t>(p - base);
     return true;
   }
 
