@@ -6,15 +6,19 @@
 # value, and the floor: a process that only inflates the sheet and shared-strings parts. Runs
 # alternate; medians of wall time, CPU time (user + sys) and peak memory are printed with the
 # machine's load, since a busy machine moves single runs a lot.
-# Usage: bench/xlsx_vs_openpyxl.sh BUILD_DIR [ROWS] [RUNS] [CPUS]
+# Usage: bench/xlsx_vs_openpyxl.sh BUILD_DIR [ROWS] [RUNS] [CPUS] [BASE_DIR]
 #   BUILD_DIR  a Release tree with plexaro-tool, bench_addresslist_xlsx and
 #              bench_addresslist_readers built
-#   CPUS       a taskset CPU list (such as 2,3) that every process is pinned to
+#   CPUS       a taskset CPU list (such as 2,3) that every process is pinned to ('' for none)
+#   BASE_DIR   a second Release tree (an earlier version, say) whose plexaro-tool takes its turn
+#              in the same alternation, so that both are held against the same openpyxl and
+#              floor figures: openpyxl's own time moves with the machine as much as ours does
 set -euo pipefail
-build=${1:?usage: $0 BUILD_DIR [ROWS] [RUNS] [CPUS]}
+build=${1:?usage: $0 BUILD_DIR [ROWS] [RUNS] [CPUS] [BASE_DIR]}
 rows=${2:-100000}
 runs=${3:-5}
 cpus=${4:-}
+base=${5:-}
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 work=$(mktemp -d)
@@ -40,8 +44,9 @@ PY
 cat >"$work/compare.py" <<'PY'
 import os, resource, statistics, subprocess, sys, time, zipfile
 
-build, work, rows, runs, cpus = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+build, work, rows, runs, cpus, base = sys.argv[1:3] + [int(sys.argv[3]), int(sys.argv[4])] + sys.argv[5:7]
 tool = os.path.join(build, "src", "cli", "plexaro-tool")
+base_tool = os.path.join(base, "src", "cli", "plexaro-tool") if base else None
 floor = [os.path.join(build, "bench", "bench_addresslist_xlsx"), "--mode", "inflate-once"]
 simple = ["read", "--layout", "simple", "--header-row", "0"]
 books = [
@@ -96,21 +101,26 @@ for title, name, arguments in books:
     commands = {"ours": [tool] + arguments + [path],
                 "openpyxl": [sys.executable, os.path.join(work, "openpyxl_read.py"), path],
                 "floor": floor + [path]}
+    if base_tool:
+        commands["base"] = [base_tool] + arguments + [path]
     times = {k: [] for k in commands}
     for _ in range(runs):
         for k, command in commands.items():
             times[k].append(once(command))
     med = {k: tuple(statistics.median(x[i] for x in v) for i in range(3)) for k, v in times.items()}
-    results.append((title, sheet_mib, med, times["ours"]))
+    results.append((title, sheet_mib, med, times))
 print(f"load after: {load()}")
 print(f"{'workbook':32s} {'plexaro-tool':>22s} {'openpyxl':>9s} {'floor':>7s} {'vs openpyxl':>12s} "
       f"{'vs floor':>9s} {'peak':>9s} {'sheet':>9s}")
-for title, sheet_mib, med, ours in results:
-    o, p, f = med["ours"], med["openpyxl"], med["floor"]
-    print(f"{title:32s} {o[0]:7.3f} s ({o[1]:5.3f} CPU) {p[0]:7.2f} s {f[0]:6.3f} s "
-          f"{p[0] / o[0]:10.1f}x {o[0] / f[0]:8.2f}x {o[2]:6.1f} MiB {sheet_mib:5.1f} MiB")
-    print(f"{'':32s} runs: {' '.join(f'{w:.3f}' for w, _, _ in ours)}")
+for title, sheet_mib, med, times in results:
+    p, f = med["openpyxl"], med["floor"]
+    for who in ("ours", "base") if "base" in med else ("ours",):
+        o = med[who]
+        name = title if who == "ours" else "  the same, BASE_DIR"
+        print(f"{name:32s} {o[0]:7.3f} s ({o[1]:5.3f} CPU) {p[0]:7.2f} s {f[0]:6.3f} s "
+              f"{p[0] / o[0]:10.1f}x {o[0] / f[0]:8.2f}x {o[2]:6.1f} MiB {sheet_mib:5.1f} MiB")
+        print(f"{'':32s} runs: {' '.join(f'{w:.3f}' for w, _, _ in times[who])}")
 print("goal at 100,000 fixtures: >= 35x openpyxl read-only, <= 3x the floor, peak memory under 2x"
       " the inflated sheet")
 PY
-"$python" "$work/compare.py" "$build" "$work" "$rows" "$runs" "$cpus"
+"$python" "$work/compare.py" "$build" "$work" "$rows" "$runs" "$cpus" "$base"
