@@ -1,9 +1,11 @@
-// Timing of the two bulk jobs of patch building: matching 500 workbook types against a
-// console library of 5,000 fixture types, and the patch file of 100,000 fixtures with 16
-// channels each. Prints seconds (best of a few rounds) and the peak resident memory.
+// Timing of the bulk jobs of patch building: matching 500 workbook types against a console
+// library of 5,000 fixture types, the patch file of 100,000 fixtures with 16 channels each, and
+// the group numbers of 2,500 groups against 20,000 used ones. Prints seconds (best of a few rounds)
+// and the peak resident memory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,10 +122,28 @@ void bench_build_xml() {
       static_cast<double>(rss_before) / 1024);
 }
 
+// Group numbers for 2,500 groups on a console that already uses 1..20,000: every number handed
+// out lies past the whole run of used ones.
+void bench_allocate() {
+  std::set<std::int64_t> used;
+  for (std::int64_t n = 1; n <= 20000; ++n) used.insert(n);
+  double best = 1e9;
+  std::int64_t last = 0;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = Clock::now();
+    plexaro::patch::GroupNumberAllocator numbers(used);
+    for (int g = 0; g < 2500; ++g) last = numbers.allocate();
+    best = std::min(best, seconds_since(start));
+  }
+  std::printf("allocate: 2500 groups against 20000 used numbers: %.6f s (last number %lld)\n", best,
+              static_cast<long long>(last));
+}
+
 }  // namespace
 
 int main() {
   bench_matching();
   bench_build_xml();
+  bench_allocate();
   return 0;
 }

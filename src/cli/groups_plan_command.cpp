@@ -2,6 +2,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
@@ -51,8 +52,9 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     return 2;
   }
   std::istringstream records_text(read_file(records_path));
+  patch::GroupNumberAllocator numbers(std::move(used));
   for (const auto& group : patch::plan_groups(read_records(records_text))) {
-    const std::int64_t number = patch::allocate(used);
+    const std::int64_t number = numbers.allocate();
     Json line;
     line["name"] = group.name;
     line["fixture_ids"] = group.fixture_ids;

@@ -2,8 +2,10 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "patch/patch.h"
+#include "text/text.h"
 
 namespace plexaro::patch {
 
@@ -44,10 +46,24 @@ std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressReco
   return plan;
 }
 
-std::int64_t allocate(std::set<std::int64_t>& used_numbers, std::int64_t start) {
-  std::int64_t number = start;
-  while (used_numbers.contains(number)) ++number;
-  used_numbers.insert(number);
+GroupNumberAllocator::GroupNumberAllocator(std::set<std::int64_t> used_numbers)
+    : used_(std::move(used_numbers)) {}
+
+std::int64_t GroupNumberAllocator::allocate(std::int64_t start) {
+  // Every number from 1 below the cursor is used, so a walk from 1 begins at the cursor and
+  // moves it: the numbers walked over are never walked again.
+  const bool from_cursor = start >= 1 && start <= cursor_;
+  std::int64_t number = from_cursor ? cursor_ : start;
+  for (auto it = used_.lower_bound(number); it != used_.end() && *it == number; ++it) {
+    if (number == std::numeric_limits<std::int64_t>::max()) {
+      throw std::overflow_error("allocate: no free group number");
+    }
+    ++number;
+  }
+  used_.insert(number);
+  if (from_cursor && number != std::numeric_limits<std::int64_t>::max()) {
+    cursor_ = number + 1;
+  }
   return number;
 }
 
@@ -78,11 +94,8 @@ std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_id
 }
 
 std::string group_store_name(std::string_view name) {
-  std::string cleaned;
-  cleaned.reserve(name.size());
-  for (char ch : name) {
-    if (ch != '"' && ch != '\r' && ch != '\n') cleaned += ch;
-  }
+  std::string cleaned = text::command_line_text(name);
+  std::erase(cleaned, '"');
   return cleaned;
 }
 

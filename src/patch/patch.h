@@ -106,11 +106,24 @@ struct PlannedGroup {
 
 // Each type group followed by that type's position groups, types in first-appearance order.
 std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressRecord>& records);
-// The smallest number >= start not in used_numbers; it is added to used_numbers.
-std::int64_t allocate(std::set<std::int64_t>& used_numbers, std::int64_t start = 1);
+// used_numbers of one group creation run. allocate hands out the smallest number >= start not
+// in it and adds that number. Handing out numbers from 1 up costs the used numbers plus the
+// groups in all, not their product: the numbers below a cursor are known to be used.
+class GroupNumberAllocator {
+ public:
+  explicit GroupNumberAllocator(std::set<std::int64_t> used_numbers);
+  std::int64_t allocate(std::int64_t start = 1);
+  const std::set<std::int64_t>& used_numbers() const { return used_; }
+
+ private:
+  std::set<std::int64_t> used_;
+  std::int64_t cursor_ = 1;  // every number in 1 .. cursor_ - 1 is in used_
+};
 // "Fixture 1 Thru 3 + 5 + 7 Thru 9"
 std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_ids);
-// The name as the store command hands it to the console: without double quotes, CR and LF.
+// The name as the store command hands it to the console: printable characters only (no
+// control characters, no line or paragraph separators: text::command_line_text) and no double
+// quote, which would end the quoted name.
 std::string group_store_name(std::string_view name);
 // Store Group {number} "{group_store_name(name)}" Please
 std::string build_store_command(std::int64_t number, std::string_view name);

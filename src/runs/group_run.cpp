@@ -20,14 +20,25 @@ std::string used_numbers_text(const std::set<std::int64_t>& used) {
   return text::list_text(std::vector<std::int64_t>(used.begin(), used.end()));
 }
 
+// The list text's quoting shows each character that was taken out (\x08, \u2028).
+std::string group_name_changed_line(const std::string& name, const std::string& sent) {
+  return "Group名から送れない文字を除きました: " + text::quote_text(name) + " -> " +
+         text::quote_text(sent);
+}
+
 // Numbers are given in plan order, each the smallest still free, before the conversation
-// starts: allocating touches nothing on the console.
-std::vector<console::GroupStore> stores_for(const std::vector<patch::PlannedGroup>& plan,
-                                            std::set<std::int64_t>& used_numbers) {
+// starts: allocating touches nothing on the console. A name that cannot go into the command
+// line as it stands is said in the log, the workbook's and the console's form side by side.
+std::vector<console::GroupStore> stores_for(RunHost& host,
+                                            const std::vector<patch::PlannedGroup>& plan,
+                                            std::set<std::int64_t> used_numbers) {
+  patch::GroupNumberAllocator numbers(std::move(used_numbers));
   std::vector<console::GroupStore> stores;
   stores.reserve(plan.size());
   for (const patch::PlannedGroup& group : plan) {
-    const std::int64_t number = patch::allocate(used_numbers);
+    const std::int64_t number = numbers.allocate();
+    const std::string sent = patch::group_store_name(group.name);
+    if (sent != group.name) host.print(group_name_changed_line(group.name, sent));
     stores.push_back({number, group.name, group.fixture_ids.size(),
                       patch::build_fixture_selection_command(group.fixture_ids),
                       patch::build_store_command(number, group.name)});
@@ -58,7 +69,7 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
     host.print("使用中: " + used_numbers_text(used_numbers));
 
     const std::vector<patch::PlannedGroup> plan = patch::plan_groups(host.working_data().records());
-    const std::vector<console::GroupStore> stores = stores_for(plan, used_numbers);
+    const std::vector<console::GroupStore> stores = stores_for(host, plan, std::move(used_numbers));
     const std::string listing =
         console::store_groups(snapshot.host, port, snapshot.username, snapshot.password, stores,
                               detail::log_to(host), host.time_scale());

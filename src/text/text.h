@@ -56,6 +56,15 @@ bool is_decimal_digit(char32_t c);
 // unassigned or separator character, except the plain blank U+0020.
 bool is_printable(char32_t c);
 
+// Whether a character may be placed into a console command line: not a control character
+// (C0, DEL, C1, which a line editor may act on: backspace, escape sequences, ^C, tab completion)
+// and not a line or paragraph separator (U+2028, U+2029), which a console may take for a line
+// end. Blanks of every kind, format characters and Japanese text may.
+bool is_command_line_character(char32_t c);
+// The text with every character that may not stand in a command line removed, each invalid
+// UTF-8 sequence written as U+FFFD. Everything else is kept byte for byte.
+std::string command_line_text(std::string_view utf8);
+
 // White space removed at both ends (the Unicode rule above).
 std::string trim(std::string_view utf8);
 std::u32string trim(std::u32string_view text);

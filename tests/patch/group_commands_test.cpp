@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "patch/patch.h"
 
 namespace plexaro::patch {
@@ -43,18 +45,73 @@ TEST(StoreCommand, RemovesDoubleQuotesCrAndLfOnly) {
             "Store Group 3 \" ムービング - 下手 'x' \" Please");
 }
 
-TEST(Allocate, HandsOutTheSmallestFreeNumberOnce) {
-  std::set<std::int64_t> used = {1, 2, 5};
-  std::vector<std::int64_t> numbers;
-  for (int i = 0; i < 4; ++i) numbers.push_back(allocate(used));
-  EXPECT_THAT(numbers, ElementsAre(3, 4, 6, 7));
-  EXPECT_THAT(used, ElementsAre(1, 2, 3, 4, 5, 6, 7));
-  EXPECT_EQ(allocate(used, 5), 8);
-  EXPECT_EQ(allocate(used, 20), 20);
+// What a workbook cell can hold (its _x0008_ escapes) must not reach the console's line
+// editor: the bytes of the command line exactly.
+TEST(StoreCommand, KeepsOnlyWhatMayStandInACommandLine) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"backspaces", "Back\b\b\bDelete Fixture 1 Thru 9999",
+       "Store Group 7 \"BackDelete Fixture 1 Thru 9999\" Please"},
+      {"NUL", std::string("FOH\0;Shutdown", 13), "Store Group 7 \"FOH;Shutdown\" Please"},
+      {"an arrow sequence loses its escape", "Spot\x1b[A", "Store Group 7 \"Spot[A\" Please"},
+      {"^C ^D ^Z and DEL",
+       "a\x03"
+       "b\x04"
+       "c\x1a"
+       "d\x7f"
+       "e",
+       "Store Group 7 \"abcde\" Please"},
+      {"tab, VT, FF and the separators FS..US",
+       "a\tb\vc\fd\x1c\x1d\x1e\x1f"
+       "e",
+       "Store Group 7 \"abcde\" Please"},
+      {"C1: NEL and CSI", "a\u0085b\u009bc", "Store Group 7 \"abc\" Please"},
+      {"line and paragraph separators", "a\u2028b\u2029c", "Store Group 7 \"abc\" Please"},
+      {"an invalid byte becomes U+FFFD, never a bare C1 byte",
+       "a\x9b"
+       "b",
+       "Store Group 7 \"a\uFFFDb\" Please"},
+      {"blanks of every kind, format characters and Japanese stay",
+       "ムービング\u3000下手\u00a0x\u200dy\uFFFD",
+       "Store Group 7 \"ムービング\u3000下手\u00a0x\u200dy\uFFFD\" Please"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(build_store_command(7, c.name), c.command);
+  }
+}
 
-  std::set<std::int64_t> none;
-  EXPECT_EQ(allocate(none), 1);
-  EXPECT_EQ(allocate(none), 2);
+TEST(Allocate, HandsOutTheSmallestFreeNumberOnce) {
+  GroupNumberAllocator used({1, 2, 5});
+  std::vector<std::int64_t> numbers;
+  for (int i = 0; i < 4; ++i) numbers.push_back(used.allocate());
+  EXPECT_THAT(numbers, ElementsAre(3, 4, 6, 7));
+  EXPECT_THAT(used.used_numbers(), ElementsAre(1, 2, 3, 4, 5, 6, 7));
+  EXPECT_EQ(used.allocate(5), 8);
+  EXPECT_EQ(used.allocate(20), 20);
+  EXPECT_EQ(used.allocate(), 9);
+  EXPECT_EQ(used.allocate(0), 0);
+  EXPECT_EQ(used.allocate(-3), -3);
+  EXPECT_EQ(used.allocate(), 10);
+
+  GroupNumberAllocator none({});
+  EXPECT_EQ(none.allocate(), 1);
+  EXPECT_EQ(none.allocate(), 2);
+}
+
+// The console may list numbers far apart and at the very end of the range.
+TEST(Allocate, ConsoleNumbersAnywhere) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  GroupNumberAllocator far({-5, 0, 3, kMax - 1, kMax});
+  EXPECT_EQ(far.allocate(), 1);
+  EXPECT_EQ(far.allocate(), 2);
+  EXPECT_EQ(far.allocate(), 4);
+  EXPECT_EQ(far.allocate(kMax - 2), kMax - 2);
+  EXPECT_THROW(far.allocate(kMax - 1), std::overflow_error);
 }
 
 TEST(PlanGroups, TypeGroupsThenTheirPositionGroups) {

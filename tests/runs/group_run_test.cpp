@@ -91,6 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
                                     {3, 5, 6, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hostile workbook: its cells' _x0008_ and _x0000_ escapes give names with control
+// characters. The console receives printable characters only, the log says which names were
+// changed, and the read-back compares against what was sent.
+TEST(GroupRun, ControlCharactersInNamesNeverReachTheConsole) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir));
+  ScriptedHost host;
+  const std::string type = "Back\b\b\bDelete Fixture 1 Thru 9999";
+  host.working_data().set_records({fixture(type, 16, 1, 1, 1, std::string("FOH\0;Shutdown", 13)),
+                                   fixture(type, 16, 2, 1, 17, "Truss\u2028\x1b[A"),
+                                   fixture("Spot", 16, 3, 1, 33, "")});
+  create_groups_worker(host, console_snapshot(sim.port()));
+
+  EXPECT_THAT(
+      sim.received_lines(),
+      ElementsAre("Login administrator ***", "List Group", "Login administrator ***",
+                  "ClearSelection", "Fixture 1 Thru 2",
+                  "Store Group 1 \"BackDelete Fixture 1 Thru 9999\" Please", "ClearSelection",
+                  "Fixture 1",
+                  "Store Group 2 \"BackDelete Fixture 1 Thru 9999 - FOH;Shutdown\" Please",
+                  "ClearSelection", "Fixture 2",
+                  "Store Group 3 \"BackDelete Fixture 1 Thru 9999 - Truss[A\" Please",
+                  "ClearSelection", "Fixture 3", "Store Group 4 \"Spot\" Please", "List Group"));
+  EXPECT_THAT(
+      lines_starting(host.log(), "Group名"),
+      ElementsAre("Group名から送れない文字を除きました: "
+                  "'Back\\x08\\x08\\x08Delete Fixture 1 Thru 9999' -> "
+                  "'BackDelete Fixture 1 Thru 9999'",
+                  "Group名から送れない文字を除きました: "
+                  "'Back\\x08\\x08\\x08Delete Fixture 1 Thru 9999 - FOH\\x00;Shutdown' -> "
+                  "'BackDelete Fixture 1 Thru 9999 - FOH;Shutdown'",
+                  "Group名から送れない文字を除きました: "
+                  "'Back\\x08\\x08\\x08Delete Fixture 1 Thru 9999 - Truss\\u2028\\x1b[A' -> "
+                  "'BackDelete Fixture 1 Thru 9999 - Truss[A'"));
+  EXPECT_TRUE(host.logged("コンソールで確認: 4 個中 4 個のGroupを確認"));
+  // The working records keep the workbook's text.
+  EXPECT_EQ(host.working_data().records()[0].type_name, type);
+}
+
 TEST(GroupRun, SecondRunStoresAgainAtNewFreeNumbers) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir));
