@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "text/dmx_address.h"
+
 namespace plexaro::addresslist {
 
-// The channels of one DMX universe: a record's address runs 1..kUniverseChannels, and the
-// console counts absolute addresses in steps of it.
-inline constexpr std::int64_t kUniverseChannels = 512;
+// The channels of one DMX universe: a record's address runs 1..kUniverseChannels.
+inline constexpr std::int64_t kUniverseChannels = dmx::kUniverseChannels;
 
 struct AddressRecord {
   std::string fixture_name_raw;

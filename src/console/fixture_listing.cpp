@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/line_cutting.h"
 #include "console/listing_table.h"
+#include "text/dmx_address.h"
 #include "text/text.h"
 
 namespace plexaro::console {
@@ -44,14 +45,10 @@ std::optional<std::int64_t> leading_number(std::u32string_view cell) {
 }
 
 void read_patch(std::u32string_view cell, FixtureListEntry& entry) {
-  std::size_t pos = 0;
-  const auto universe = read_digits(cell, pos);
-  if (!universe || pos >= cell.size() || cell[pos] != U'.') return;
-  ++pos;
-  const auto address = read_digits(cell, pos);
-  if (!address || pos != cell.size()) return;
-  entry.universe = universe;
-  entry.address = address;
+  const auto patch = dmx::parse_notation(cell);
+  if (!patch) return;
+  entry.universe = patch->universe;
+  entry.address = patch->address;
 }
 
 std::u32string_view cell_at(const std::vector<std::u32string_view>& cells, const TitleLine& titles,

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "patch/patch.h"
+#include "text/dmx_address.h"
 #include "text/text.h"
 
 namespace plexaro::patch {
@@ -106,33 +107,6 @@ std::string full_type_name(const console::FixtureTypeEntry& entry) {
 
 std::int64_t channel_total(const console::FixtureTypeEntry& entry) {
   return text::parse_whole_number(entry.DMXFootprint).value_or(1);
-}
-
-// (universe - 1) * 512 + address, exactly, or nullopt where it does not fit the file's
-// integer (the console reads Address as a 32-bit int). Written as 512 * t + m with m in
-// 0..511, so no step can overflow: the address is split by floor division first, and t only
-// needs a range test.
-std::optional<std::int32_t> absolute_address(const addresslist::AddressRecord& record) {
-  constexpr std::int64_t kWidth = addresslist::kUniverseChannels;
-  const std::int64_t address = record.address;
-  std::int64_t k = address / kWidth;
-  std::int64_t m = address % kWidth;
-  if (m < 0) {
-    m += kWidth;
-    --k;
-  }
-  const std::int64_t universe = record.universe;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  if ((k > 0 && universe > kMax - k) || (k < 0 && universe < kMin - k)) return std::nullopt;
-  const std::int64_t sum = universe + k;
-  if (sum == kMin) return std::nullopt;
-  const std::int64_t t = sum - 1;
-  // 512 * t + m lies in the 32-bit range exactly when t lies in -2^22 .. 2^22 - 1.
-  constexpr std::int64_t kLimit = (std::int64_t{1} << 31) / kWidth;
-  static_assert(kLimit * kWidth == std::int64_t{1} << 31);
-  if (t < -kLimit || t > kLimit - 1) return std::nullopt;
-  return static_cast<std::int32_t>(t * kWidth + m);
 }
 
 std::string address_does_not_fit_message(const addresslist::AddressRecord& record) {
@@ -266,7 +240,7 @@ std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
       append_number(out, record->fixture_id);
       out += "\">\n";
       out += layer.before_address;
-      const auto address = absolute_address(*record);
+      const auto address = dmx::Address{record->universe, record->address}.absolute();
       if (!address) throw PatchBuildError(address_does_not_fit_message(*record));
       append_number(out, *address);
       out += layer.after_address;

@@ -13,11 +13,11 @@
 
 #include "addresslist/address_record.h"
 #include "console/fixture_type_entry.h"
+#include "text/dmx_address.h"
 
 namespace plexaro::patch {
 
-// The console's largest universe number.
-inline constexpr std::int64_t kMaxUniverse = 256;
+inline constexpr std::int64_t kMaxUniverse = dmx::kMaxUniverse;
 
 enum class Severity { Error, Warning };
 
@@ -154,7 +154,7 @@ PreflightReport check_patch(const std::vector<addresslist::AddressRecord>& recor
                             const ConsolePatch& console_patch,
                             const PreflightOptions& options = {});
 
-// "2.001": the universe, a dot, the address with at least three digits.
+// "2.001": the console's notation (dmx::Address::notation).
 std::string format_address(std::int64_t universe, std::int64_t address);
 // "'Spot 1' (ID 101, 2.001)"
 std::string describe_fixture(const FixtureSpan& span);

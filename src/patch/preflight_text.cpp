@@ -36,9 +36,7 @@ std::string csv_field(const std::string& raw) {
 }  // namespace
 
 std::string format_address(std::int64_t universe, std::int64_t address) {
-  std::string digits = std::to_string(address);
-  if (address >= 0 && digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return std::to_string(universe) + "." + digits;
+  return dmx::Address{universe, address}.notation();
 }
 
 std::string describe_fixture(const FixtureSpan& span) {

@@ -5,27 +5,19 @@
 #include "addresslist/address_record.h"
 #include "console/console.h"
 #include "patch/patch.h"
+#include "text/dmx_address.h"
 #include "text/text.h"
 
 namespace plexaro::runs {
 
 namespace {
 
-// The absolute DMX address the patch file writes; unsigned so that absurd values wrap as they
-// do there instead of overflowing.
-std::int64_t absolute_address(std::int64_t universe, std::int64_t address) {
-  constexpr auto kWidth = static_cast<std::uint64_t>(addresslist::kUniverseChannels);
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(universe) - 1) * kWidth +
-                                   static_cast<std::uint64_t>(address));
-}
-
-// The console's own notation, universe.address: 1.017.
-std::string patch_notation(std::int64_t absolute) {
-  if (absolute < 1) return std::to_string(absolute);
-  constexpr std::int64_t kWidth = addresslist::kUniverseChannels;
-  const std::string address = std::to_string((absolute - 1) % kWidth + 1);
-  return std::to_string((absolute - 1) / kWidth + 1) + "." +
-         std::string(address.size() < 3 ? 3 - address.size() : 0, '0') + address;
+// What the console shows for an absolute address the patch file writes: a record's address past
+// 512 lands in a later universe.
+std::string patch_notation(std::optional<std::int32_t> absolute,
+                           const addresslist::AddressRecord& record) {
+  if (!absolute) return dmx::Address{record.universe, record.address}.notation();
+  return dmx::Address::from_absolute(*absolute).notation();
 }
 
 std::string listed_text(const console::FixtureListEntry& listed) {
@@ -63,19 +55,20 @@ std::optional<ConsoleCheck> check_console_patch(
     if (match == type_matches.end()) continue;  // never written to the file
     ++check.total;
     const std::int64_t expected_no = match->second.No;
-    const std::int64_t expected_at = absolute_address(record.universe, record.address);
+    // An address the file cannot hold is never confirmed: no listed patch can equal it.
+    const auto expected_at = dmx::Address{record.universe, record.address}.absolute();
     const auto found = by_id.find(record.fixture_id);
     if (found != by_id.end()) {
       const auto& listed = *found->second;
-      if (listed.type_no == expected_no && listed.universe && listed.address &&
-          absolute_address(*listed.universe, *listed.address) == expected_at) {
+      if (expected_at && listed.type_no == expected_no && listed.universe && listed.address &&
+          dmx::Address{*listed.universe, *listed.address}.absolute() == expected_at) {
         ++check.ok;
         continue;
       }
     }
     check.mismatches.push_back(
         "Fixture " + std::to_string(record.fixture_id) + " (" + record.fixture_name_raw +
-        "): 期待 No." + std::to_string(expected_no) + " " + patch_notation(expected_at) +
+        "): 期待 No." + std::to_string(expected_no) + " " + patch_notation(expected_at, record) +
         " / コンソール " + (found == by_id.end() ? "一覧になし" : listed_text(*found->second)));
   }
   return check;

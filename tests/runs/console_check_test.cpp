@@ -124,6 +124,45 @@ TEST(PatchCheck, AllListedIsConfirmedAndAnUnreadableReplyIsNoCheck) {
   }
 }
 
+// A listed patch whose absolute address does not fit is no patch the file wrote: in 64-bit
+// arithmetic that wraps, 36028797018963969.001 was 1.001 and 36028797018963970.001 was 2.001.
+TEST(PatchCheck, AListedPatchThatDoesNotFitIsNeverConfirmed) {
+  const std::string titles = at_columns({{14, "Name"},
+                                         {26, "FixId"},
+                                         {33, "ChaId"},
+                                         {40, "FixtureType"},
+                                         {64, "Patch"},
+                                         {90, "NoParameters"}});
+  const auto wide_row = [](std::int64_t id, const std::string& patch) {
+    const std::string number = std::to_string(id);
+    return at_columns({{0, "Fixture " + number},
+                       {14, "Fix " + number},
+                       {26, number},
+                       {40, "3 Zeta Spot Std"},
+                       {64, patch},
+                       {90, "No"}});
+  };
+  const std::string reply =
+      "List Fixture\r\n" + titles + "\r\n" + wide_row(1, "36028797018963969.001") + "\r\n" +
+      wide_row(2, "36028797018963970.001") + "\r\n" + wide_row(3, "1.033") + "\r\n[Channel]>";
+  const auto check = check_console_patch(
+      {record("Spot", 1, 1, 1), record("Spot", 2, 1, 513), record("Spot", 3, 1, 33)}, kMatches,
+      reply);
+  ASSERT_TRUE(check.has_value());
+  EXPECT_THAT(
+      patch_check_lines(*check),
+      ElementsAre("コンソールで確認: 3 台中 1 台が一致",
+                  "Fixture 1 (Spot 1): 期待 No.3 1.001 / コンソール No.3 36028797018963969.001",
+                  "Fixture 2 (Spot 2): 期待 No.3 2.001 / コンソール No.3 36028797018963970.001"));
+
+  // A record whose address the file cannot hold is never confirmed either.
+  const auto too_far = check_console_patch({record("Spot", 3, 4194305, 33)}, kMatches, reply);
+  ASSERT_TRUE(too_far.has_value());
+  EXPECT_THAT(patch_check_lines(*too_far),
+              ElementsAre("コンソールで確認: 1 台中 0 台が一致",
+                          "Fixture 3 (Spot 3): 期待 No.3 4194305.033 / コンソール No.3 1.033"));
+}
+
 TEST(GroupCheck, ConfirmsNumberAndNameAsStored) {
   const std::string reply =
       "List Group\r\n"
