@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -307,71 +308,34 @@ TEST(XlsxTokenizer, FlippedBytesReadTheSameEitherWay) {
   }
 }
 
-// The bytes of the sheet part of `file` as `read` hands them over, asked for in steps of varied
-// sizes, and the error that ends them, if any.
-template <class Read>
-std::pair<std::string, std::string> drained(Read read) {
-  static constexpr std::size_t kSteps[] = {1, 4096, 65536, 300000, 7};
-  std::string bytes;
-  std::size_t at = 0;
-  try {
-    for (std::size_t k = 0;; ++k) {
-      const std::size_t want = kSteps[k % std::size(kSteps)];
-      bytes.resize(at + want);
-      const std::size_t got = read(bytes.data() + at, want);
-      at += got;
-      if (got == 0) break;
-    }
-  } catch (const WorkbookError& e) {
-    bytes.resize(at);
-    return {bytes, e.what()};
-  }
-  bytes.resize(at);
-  return {bytes, ""};
-}
-
-TEST(XlsxTokenizer, InflatingAheadHandsOverTheStreamsBytesAndItsError) {
-  // A part of many chunks of the helper's ring; stored, with one byte changed, its check sum
-  // fails only once every byte is out.
-  std::string sheet = sheet_xml(rows(1, 30000));
-  ScratchDir dir;
-  for (const bool damaged : {false, true}) {
-    const std::string file = dir.file("ahead.xlsx");
-    write_zip(file, workbook_parts({{"S", sheet}}), damaged);
-    if (damaged) {
-      std::string zip = read_bytes(file);
-      const std::size_t at = zip.find("x20000<");
-      ASSERT_NE(at, std::string::npos);
-      zip[at] = 'y';
-      write_bytes(file, zip);
-    }
-    const auto book = detail::open_workbook(file);
-    const std::string& part = book->sheets.at(0).part;
-    detail::PartStream plain = book->archive.open_part(part);
-    const auto expected = drained([&](char* out, std::size_t n) { return plain.read(out, n); });
-    detail::PartStream stream = book->archive.open_part(part);
-    detail::InflateAhead ahead(stream);
-    const auto got = drained([&](char* out, std::size_t n) { return ahead.read(out, n); });
-    EXPECT_EQ(got.second, expected.second);
-    EXPECT_EQ(got.first.size(), expected.first.size());
-    EXPECT_TRUE(got.first == expected.first) << damaged;
-    EXPECT_EQ(expected.second.empty(), !damaged) << expected.second;
-    if (!damaged) {
-      EXPECT_EQ(expected.first, sheet);
-    }
-  }
-  // A reader that stops early lets the helper go, however far ahead it is.
-  const std::string file = dir.file("early.xlsx");
-  write_zip(file, workbook_parts({{"S", sheet}}));
-  const auto book = detail::open_workbook(file);
-  for (const std::size_t taken : {0, 10, 600000}) {
-    detail::PartStream stream = book->archive.open_part(book->sheets.at(0).part);
-    detail::InflateAhead ahead(stream);
-    std::string bytes(taken, '\0');
-    std::size_t at = 0;
-    while (at < taken) at += ahead.read(bytes.data() + at, taken - at);
-    EXPECT_EQ(bytes, sheet.substr(0, taken));
-  }
+TEST(XlsxTokenizer, TheStreamsFaultsHandOverAndOurOwnAreNotSwallowed) {
+  // A guard that trips and a fault of our own (here a reader that breaks its promise), met by
+  // the tokenizer halfway through a part: the first goes to expat, which words it; the second is
+  // a bug, which a debug build lets out and a release build hands over.
+  const std::string sheet = sheet_xml(rows(1, 200));
+  const auto reading_that_throws = [&sheet](auto fault) -> detail::ReadBytes {
+    return [&sheet, fault, at = std::size_t{0}](char* out, std::size_t n) mutable {
+      if (at > sheet.size() / 2) fault();
+      const std::size_t count = std::min({n, std::size_t{1000}, sheet.size() - at});
+      std::memcpy(out, sheet.data() + at, count);
+      at += count;
+      return count;
+    };
+  };
+  detail::Styles styles;
+  detail::SheetData data;
+  detail::SheetHandler handler(styles, false, data);
+  EXPECT_FALSE(detail::tokenize_sheet(
+      reading_that_throws([] { throw WorkbookError("圧縮データが壊れています"); }), handler));
+  detail::SheetData again;
+  detail::SheetHandler second(styles, false, again);
+  const auto ours = reading_that_throws([] { throw std::logic_error("a promise broken"); });
+#ifdef NDEBUG
+  EXPECT_FALSE(detail::tokenize_sheet(ours, second));
+#else
+  EXPECT_THROW(detail::tokenize_sheet(ours, second), std::logic_error);
+#endif
+  EXPECT_TRUE(tokenizer_takes(sheet, 1000));
 }
 
 }  // namespace

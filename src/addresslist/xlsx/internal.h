@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,14 @@ class InflateAhead {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// A handler's objection to what a part holds (a row number out of range, say), with its message.
+// Under expat the handler records it with stop(); our tokenizer hands the part over on it, and
+// expat, reading the part again, meets and words it.
+class PartFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // A SAX handler for one part. Element names reach it without their namespace prefix. A handler

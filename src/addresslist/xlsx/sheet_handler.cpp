@@ -376,7 +376,7 @@ bool SheetHandler::in_this_row(std::string_view ref, std::uint32_t& col) const {
 
 std::string SheetHandler::cell_name() const { return cell_label(cell_row_, col_); }
 
-void SheetHandler::bad(const std::string& why) { throw std::runtime_error(why); }
+void SheetHandler::bad(const std::string& why) { throw PartFault(why); }
 
 // Most texts hold no escape: those are stored as they stand, without a copy first.
 std::string_view SheetHandler::stored_text(std::string_view text) {

@@ -109,8 +109,9 @@ class SheetHandler final : public SaxHandler {
 };
 
 // Reads a sheet part with our own tokenizer (see sheet_tokenizer.cpp) into `handler`. False when
-// the part holds anything the tokenizer leaves to expat, or any fault: the handler is then of no
-// further use, and the part must be read again with expat to learn its content or its error.
+// the part holds anything the tokenizer leaves to expat, or any fault of the part or its stream:
+// the handler is then of no further use, and the part must be read again with expat to learn its
+// content or its error. A fault of our own (a bug) throws in a debug or fuzz build.
 bool tokenize_sheet(const ReadBytes& read, SheetHandler& handler);
 
 }  // namespace plexaro::addresslist::xlsx::detail

@@ -7,13 +7,15 @@
 // It checks everything that makes such a document well-formed and gives the handler exactly the
 // events expat would give it (names without their prefix, attribute values normalised, line ends
 // folded). Whatever lies outside that (a comment, a processing instruction, CDATA, a document
-// type, another encoding, a name beyond ASCII, any fault at all, the handler's own objections
+// type, another encoding, a name beyond ASCII, any fault of the part, the handler's own objections
 // included) makes it give up, and the part is read again by expat, which then decides the
-// cells and words every error.
+// cells and words every error. Giving up is an outcome that every step hands back, not an
+// exception: what a fault of our own throws is not taken for it (see tokenize_with).
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +68,13 @@ bool is_space(char c) { return has(c, kSpace); }
 bool is_name_start(char c) { return has(c, kNameStart); }
 bool is_name_char(char c) { return has(c, kName); }
 
-// Thrown when the part leaves our ground; caught once, at the top.
-struct Handover {};
-[[noreturn]] void hand_over() { throw Handover{}; }
+// What a step over the buffer came to: its construct taken, short of bytes that the next read
+// brings, or outside our ground, where the part goes to expat.
+enum class Step : std::uint8_t { Taken, Short, HandOver };
+
+// reference()'s answers besides a length.
+constexpr int kCut = -1;      // may be cut short by the end of the bytes at hand
+constexpr int kForeign = -2;  // not ours: the part goes to expat
 
 // Length of the UTF-8 sequence at p (within [p, end)) when it encodes a character that XML
 // allows; 0 when it does not; -1 when it may be cut short by the end of the bytes at hand.
@@ -102,16 +108,13 @@ int xml_char_length(const char* p, const char* end) {
   return length;
 }
 
-// The reference at p ('&'), within [p, end): its length, or -1 when it may be cut short. Writes
-// the character's UTF-8 to `out` and its length to `out_length`. Anything but a predefined
-// entity or a reference to a character XML allows is handed over.
+// The reference at p ('&'), within [p, end): its length, or kCut. Writes the character's UTF-8
+// to `out` and its length to `out_length`. Anything but a predefined entity or a reference to a
+// character XML allows is kForeign.
 int reference(const char* p, const char* end, char* out, int& out_length) {
   const char* semi =
       static_cast<const char*>(std::memchr(p, ';', std::min<std::ptrdiff_t>(end - p, 12)));
-  if (semi == nullptr) {
-    if (end - p < 12) return -1;
-    hand_over();
-  }
+  if (semi == nullptr) return end - p < 12 ? kCut : kForeign;
   const std::string_view body(p + 1, static_cast<std::size_t>(semi - p - 1));
   char c = 0;
   if (body == "lt") {
@@ -130,11 +133,11 @@ int reference(const char* p, const char* end, char* out, int& out_length) {
     out_length = 1;
     return static_cast<int>(semi - p + 1);
   }
-  if (body.size() < 2 || body[0] != '#') hand_over();
+  if (body.size() < 2 || body[0] != '#') return kForeign;
   char32_t value = 0;
   const bool hex = body[1] == 'x';
   const std::string_view digits = body.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.size() > 7) hand_over();
+  if (digits.empty() || digits.size() > 7) return kForeign;
   for (const char d : digits) {
     unsigned v;
     if (d >= '0' && d <= '9') {
@@ -144,14 +147,14 @@ int reference(const char* p, const char* end, char* out, int& out_length) {
     } else if (hex && d >= 'A' && d <= 'F') {
       v = static_cast<unsigned>(d - 'A' + 10);
     } else {
-      hand_over();
+      return kForeign;
     }
     value = value * (hex ? 16 : 10) + v;
   }
   const bool allowed = value == 0x9 || value == 0xA || value == 0xD ||
                        (value >= 0x20 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
                        (value >= 0x10000 && value <= 0x10FFFF);
-  if (!allowed) hand_over();
+  if (!allowed) return kForeign;
   out_length = static_cast<int>(text::put_utf8(out, value) - out);
   return static_cast<int>(semi - p + 1);
 }
@@ -162,9 +165,10 @@ class Tokenizer {
  public:
   Tokenizer(const ReadBytes& read, Handler& handler) : read_(read), handler_(handler) {}
 
-  void run() {
+  // True when the whole part was read; false when it goes to expat.
+  bool run() {
     fill();
-    prolog();
+    if (!prolog()) return false;
     for (;;) {
       if (pos_ == fill_ && !more()) break;
       if (buffer_[pos_] == '<') {
@@ -174,21 +178,20 @@ class Tokenizer {
         if constexpr (kTakesItems) {
           if (plain_item()) continue;
         }
-        if (!tag()) {
-          if (!more()) hand_over();
-        }
-      } else {
-        text();
+        const Step step = tag();
+        if (step == Step::HandOver || (step == Step::Short && !more())) return false;
+      } else if (!text()) {
+        return false;
       }
       if (done_) break;
     }
-    if (!done_) hand_over();
-    epilog();
+    return done_ && epilog();
   }
 
  private:
   // Moves what is left to the front and reads more behind it, growing the buffer when a single
-  // construct fills it; false at the end of the part.
+  // construct fills it; false at the end of the part, and for a construct past kMaxConstruct,
+  // which then stays unfinished and so goes to expat.
   bool more() {
     if (eof_) return false;
     if (pos_ > 0) {
@@ -197,7 +200,7 @@ class Tokenizer {
       pos_ = 0;
     }
     if (fill_ == capacity_) {
-      if (capacity_ >= kMaxConstruct) hand_over();
+      if (capacity_ >= kMaxConstruct) return false;
       std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
       std::memcpy(bigger.get(), buffer_.get(), fill_);
       buffer_ = std::move(bigger);
@@ -223,24 +226,22 @@ class Tokenizer {
   std::string_view at() const { return std::string_view(buffer_.get() + pos_, fill_ - pos_); }
 
   // A UTF-8 byte-order mark, an XML declaration in UTF-8, white space, up to the root's '<'.
-  void prolog() {
+  bool prolog() {
     std::string_view s = at();
     if (s.starts_with("\xEF\xBB\xBF")) {
       pos_ += 3;
       s.remove_prefix(3);
     }
-    if (s.starts_with("<?")) {
-      declaration();
-    }
+    if (s.starts_with("<?") && !declaration()) return false;
     skip_space_to_markup();
     while (fill_ - pos_ < 2) {
-      if (!more()) hand_over();
+      if (!more()) return false;
     }
-    if (buffer_[pos_] != '<' || !is_name_start(buffer_[pos_ + 1])) hand_over();
+    return buffer_[pos_] == '<' && is_name_start(buffer_[pos_ + 1]);
   }
 
   // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"] ?>, in that order.
-  void declaration() {
+  bool declaration() {
     const char* begin = buffer_.get() + pos_;
     const char* end = buffer_.get() + fill_;
     const char* close = nullptr;
@@ -250,45 +251,54 @@ class Tokenizer {
         break;
       }
     }
-    if (close == nullptr) hand_over();
+    if (close == nullptr) return false;
     std::string_view d(begin + 2, static_cast<std::size_t>(close - begin - 2));
-    if (!d.starts_with("xml") || d.size() < 4 || !is_space(d[3])) hand_over();
+    if (!d.starts_with("xml") || d.size() < 4 || !is_space(d[3])) return false;
     d.remove_prefix(3);
-    const auto pseudo = [&d](std::string_view name, bool required) -> std::string_view {
+    bool ours = true;
+    // The value of the pseudo-attribute `name` ("\0" when empty; empty when absent); clears
+    // `ours` when it is written in a way we leave to expat, or missing though `required`.
+    const auto pseudo = [&d, &ours](std::string_view name, bool required) -> std::string_view {
+      const auto foreign = [&ours] {
+        ours = false;
+        return std::string_view();
+      };
       std::size_t i = 0;
       while (i < d.size() && is_space(d[i])) ++i;
       if (i == 0 || d.substr(i, name.size()) != name) {
-        if (required) hand_over();
-        return {};
+        return required ? foreign() : std::string_view();
       }
       i += name.size();
       while (i < d.size() && is_space(d[i])) ++i;
-      if (i >= d.size() || d[i] != '=') hand_over();
+      if (i >= d.size() || d[i] != '=') return foreign();
       ++i;
       while (i < d.size() && is_space(d[i])) ++i;
-      if (i >= d.size() || (d[i] != '"' && d[i] != '\'')) hand_over();
+      if (i >= d.size() || (d[i] != '"' && d[i] != '\'')) return foreign();
       const std::size_t close_quote = d.find(d[i], i + 1);
-      if (close_quote == std::string_view::npos) hand_over();
+      if (close_quote == std::string_view::npos) return foreign();
       const std::string_view value = d.substr(i + 1, close_quote - i - 1);
       d.remove_prefix(close_quote + 1);
       return value.empty() ? std::string_view("\0", 1) : value;
     };
-    if (pseudo("version", true) != "1.0") hand_over();
+    if (pseudo("version", true) != "1.0") return false;
     const std::string_view encoding = pseudo("encoding", false);
+    if (!ours) return false;
     if (!encoding.empty()) {
-      if (encoding.size() != 5) hand_over();
+      if (encoding.size() != 5) return false;
       const char* utf8 = "utf-8";
       for (std::size_t k = 0; k < 5; ++k) {
         const char c = encoding[k];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != utf8[k]) hand_over();
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != utf8[k]) return false;
       }
     }
     const std::string_view standalone = pseudo("standalone", false);
-    if (!standalone.empty() && standalone != "yes" && standalone != "no") hand_over();
+    if (!ours) return false;
+    if (!standalone.empty() && standalone != "yes" && standalone != "no") return false;
     for (const char c : d) {
-      if (!is_space(c)) hand_over();
+      if (!is_space(c)) return false;
     }
     pos_ = static_cast<std::size_t>(close + 2 - buffer_.get());
+    return true;
   }
 
   void skip_space_to_markup() {
@@ -299,22 +309,22 @@ class Tokenizer {
   }
 
   // After the root: white space only.
-  void epilog() {
+  bool epilog() {
     skip_space_to_markup();
-    if (pos_ < fill_) hand_over();
+    return pos_ == fill_;
   }
 
-  // A start, end or empty-element tag at pos_; false when it is not all in the buffer yet.
-  bool tag() {
+  // A start, end or empty-element tag at pos_; Short when it is not all in the buffer yet.
+  Step tag() {
     char* const base = buffer_.get();
     const char* p = base + pos_ + 1;
     const char* const end = base + fill_;
-    if (p >= end) return false;
+    if (p >= end) return Step::Short;
     if (*p == '/') return end_tag();
-    if (!is_name_start(*p)) hand_over();  // comments, CDATA, processing instructions too
+    if (!is_name_start(*p)) return Step::HandOver;  // comments, CDATA, processing instructions too
     const char* name_begin = p;
     const char* local = p;
-    if (!name(p, end, local)) return false;
+    if (const Step step = name(p, end, local); step != Step::Taken) return step;
     const char* name_end = p;
     // Attributes: [key begin, key end, value begin, value end) as offsets, values decoded later.
     std::size_t count = 0;
@@ -322,36 +332,36 @@ class Tokenizer {
     for (;;) {
       const char* before_space = p;
       while (p < end && is_space(*p)) ++p;
-      if (p >= end) return false;
+      if (p >= end) return Step::Short;
       if (*p == '>' || *p == '/') break;
-      if (p == before_space) hand_over();  // attributes need white space before them
-      if (!is_name_start(*p)) hand_over();
-      if (count == kMaxAttributes) hand_over();
+      if (p == before_space) return Step::HandOver;  // attributes need white space before them
+      if (!is_name_start(*p)) return Step::HandOver;
+      if (count == kMaxAttributes) return Step::HandOver;
       Attribute& a = attributes_[count];
       a.key = p - base;
       const char* ignored = nullptr;
-      if (!name(p, end, ignored)) return false;
+      if (const Step step = name(p, end, ignored); step != Step::Taken) return step;
       a.key_end = p - base;
       while (p < end && is_space(*p)) ++p;
-      if (p >= end) return false;
-      if (*p != '=') hand_over();
+      if (p >= end) return Step::Short;
+      if (*p != '=') return Step::HandOver;
       ++p;
       while (p < end && is_space(*p)) ++p;
-      if (p >= end) return false;
+      if (p >= end) return Step::Short;
       const char quote = *p;
-      if (quote != '"' && quote != '\'') hand_over();
+      if (quote != '"' && quote != '\'') return Step::HandOver;
       ++p;
       a.value = p - base;
       bool decode = false;
       for (;;) {
-        if (p >= end) return false;
+        if (p >= end) return Step::Short;
         const char c = *p;
         if (has(c, kPlainValue)) {
           ++p;
           continue;
         }
         if (c == quote) break;
-        if (c == '<') hand_over();
+        if (c == '<') return Step::HandOver;
         if (c == '"' || c == '\'') {
           ++p;  // the other quote
           continue;
@@ -360,14 +370,14 @@ class Tokenizer {
           char scratch[4];
           int length = 0;
           const int used = reference(p, end, scratch, length);
-          if (used < 0) return false;
+          if (used < 0) return used == kCut ? Step::Short : Step::HandOver;
           p += used;
           decode = true;
           continue;
         }
         const int length = xml_char_length(p, end);
-        if (length < 0) return false;
-        if (length == 0) hand_over();
+        if (length < 0) return Step::Short;
+        if (length == 0) return Step::HandOver;
         if (c == '\t' || c == '\n' || c == '\r') decode = true;
         p += length;
       }
@@ -378,8 +388,8 @@ class Tokenizer {
     }
     bool empty = false;
     if (*p == '/') {
-      if (p + 1 >= end) return false;
-      if (p[1] != '>') hand_over();
+      if (p + 1 >= end) return Step::Short;
+      if (p[1] != '>') return Step::HandOver;
       empty = true;
       ++p;
     }
@@ -391,7 +401,7 @@ class Tokenizer {
       for (std::size_t k = 0; k < i; ++k) {
         const Attribute& b = attributes_[k];
         if (std::string_view(base + b.key, static_cast<std::size_t>(b.key_end - b.key)) == key) {
-          hand_over();  // a repeated attribute is a fault
+          return Step::HandOver;  // a repeated attribute is a fault
         }
       }
     }
@@ -428,7 +438,7 @@ class Tokenizer {
       open_.emplace_back(names_.size(), full.size());
       names_.append(full);
     }
-    return true;
+    return Step::Taken;
   }
 
   // Nearly every element of a sheet is a cell written the one way writers write it:
@@ -583,59 +593,60 @@ class Tokenizer {
     return true;
   }
 
-  bool end_tag() {
+  Step end_tag() {
     char* const base = buffer_.get();
     const char* p = base + pos_ + 2;
     const char* const end = base + fill_;
-    if (p >= end) return false;
-    if (!is_name_start(*p)) hand_over();
+    if (p >= end) return Step::Short;
+    if (!is_name_start(*p)) return Step::HandOver;
     const char* name_begin = p;
     const char* local = p;
-    if (!name(p, end, local)) return false;
+    if (const Step step = name(p, end, local); step != Step::Taken) return step;
     const char* name_end = p;
     while (p < end && is_space(*p)) ++p;
-    if (p >= end) return false;
-    if (*p != '>') hand_over();
+    if (p >= end) return Step::Short;
+    if (*p != '>') return Step::HandOver;
     const std::string_view full(name_begin, static_cast<std::size_t>(name_end - name_begin));
-    if (open_.empty()) hand_over();
+    if (open_.empty()) return Step::HandOver;
     const auto [offset, length] = open_.back();
-    if (length != full.size()) hand_over();
+    if (length != full.size()) return Step::HandOver;
     for (std::size_t k = 0; k < length; ++k) {
-      if (names_[offset + k] != full[k]) hand_over();
+      if (names_[offset + k] != full[k]) return Step::HandOver;
     }
     pos_ = static_cast<std::size_t>(p + 1 - base);
     open_.pop_back();
     names_.resize(offset);
     handler_.on_end(std::string_view(local, static_cast<std::size_t>(name_end - local)));
     if (open_.empty()) done_ = true;
-    return true;
+    return Step::Taken;
   }
 
-  // An ASCII name with at most one colon inside; `local` is set past it. False when the name
+  // An ASCII name with at most one colon inside; `local` is set past it. Short when the name
   // may go on past the bytes at hand.
-  static bool name(const char*& p, const char* end, const char*& local) {
+  static Step name(const char*& p, const char* end, const char*& local) {
     local = p;
     ++p;
     bool colon = false;
     for (;;) {
       while (p < end && is_name_char(*p)) ++p;
-      if (p >= end) return false;
+      if (p >= end) return Step::Short;
       if (*p != ':') break;
-      if (colon) hand_over();
+      if (colon) return Step::HandOver;
       colon = true;
       ++p;
-      if (p >= end) return false;
-      if (!is_name_start(*p)) hand_over();
+      if (p >= end) return Step::Short;
+      if (!is_name_start(*p)) return Step::HandOver;
       local = p;
       ++p;
     }
-    if (static_cast<unsigned char>(*p) >= 0x80) hand_over();  // a name beyond ASCII is expat's
-    return true;
+    if (static_cast<unsigned char>(*p) >= 0x80)
+      return Step::HandOver;  // a name beyond ASCII is expat's
+    return Step::Taken;
   }
 
   // Folds white space and references of an attribute value in place, as expat does: each tab,
   // line feed, carriage return or CR LF pair becomes one space; a reference becomes its
-  // character, unfolded. Returns the new length.
+  // character, unfolded (tag() has checked every reference). Returns the new length.
   static std::ptrdiff_t decode_attribute(char* begin, char* end) {
     char* out = begin;
     for (char* p = begin; p < end;) {
@@ -661,12 +672,11 @@ class Tokenizer {
   }
 
   // Character data up to the next '<' (or as far as the buffer holds it whole), checked and,
-  // while the handler collects text, handed to it with references and line ends resolved.
-  void text() {
-    if (open_.empty()) {
-      // Before the root the prolog took the white space; after it, epilog does.
-      hand_over();
-    }
+  // while the handler collects text, handed to it with references and line ends resolved; false
+  // when the part goes to expat.
+  bool text() {
+    // Before the root the prolog took the white space; after it, epilog does.
+    if (open_.empty()) return false;
     const char* const base = buffer_.get();
     const char* p = base + pos_;
     const char* const end = base + fill_;
@@ -686,7 +696,7 @@ class Tokenizer {
       if (c == '<') break;
       if (c == ']') {
         if (end - p < 3) break;
-        if (p[1] == ']' && p[2] == '>') hand_over();
+        if (p[1] == ']' && p[2] == '>') return false;
         ++p;
         continue;
       }
@@ -694,7 +704,8 @@ class Tokenizer {
         char scratch[4];
         int length = 0;
         const int used = reference(p, end, scratch, length);
-        if (used < 0) break;
+        if (used == kForeign) return false;
+        if (used == kCut) break;
         flush(p);
         if (collect) handler_.on_text(std::string_view(scratch, static_cast<std::size_t>(length)));
         p += used;
@@ -711,16 +722,15 @@ class Tokenizer {
       }
       const int length = xml_char_length(p, end);
       if (length < 0) break;
-      if (length == 0) hand_over();
+      if (length == 0) return false;
       p += length;
     }
     flush(p);
     const std::size_t consumed = static_cast<std::size_t>(p - base) - pos_;
     pos_ = static_cast<std::size_t>(p - base);
-    if (consumed == 0 || pos_ == fill_ || buffer_[pos_] != '<') {
-      // Stopped short of a construct that the next bytes complete.
-      if (!more()) hand_over();
-    }
+    // Stopped short of a construct that the next bytes complete.
+    if (consumed == 0 || pos_ == fill_ || buffer_[pos_] != '<') return more();
+    return true;
   }
 
   struct Attribute {
@@ -754,16 +764,30 @@ class Tokenizer {
   std::vector<std::pair<std::size_t, std::size_t>> open_;
 };
 
+// A fault of our own in the tokenizer or a handler (a bug: what a part holds never throws
+// anything else) is not taken for a hand-over. A debug or fuzz build lets it out to be seen; a
+// release build hands the part over, since expat reads every part on its own and so still reads
+// this one right.
+#if !defined(NDEBUG) || defined(PLEXARO_FUZZING)
+constexpr bool kLetOwnFaultsOut = true;
+#else
+constexpr bool kLetOwnFaultsOut = false;
+#endif
+
 template <class Handler>
 bool tokenize_with(const ReadBytes& read, Handler& handler) {
   try {
-    Tokenizer<Handler>(read, handler).run();
-    return true;
+    return Tokenizer<Handler>(read, handler).run();
+  } catch (const WorkbookError&) {
+    // A guard of the stream: expat meets it again and words it.
+  } catch (const PartFault&) {
+    // The handler's objection: the same.
+  } catch (const std::bad_alloc&) {
+    // Memory ran out, perhaps for a buffer that expat, which streams, does without.
   } catch (...) {
-    // A handover, the handler's objection or a guard of the stream: expat reads it again and
-    // reports whatever it meets, in its own words.
-    return false;
+    if constexpr (kLetOwnFaultsOut) throw;
   }
+  return false;
 }
 
 }  // namespace
