@@ -4,10 +4,12 @@
 // wincred.h needs the types of windows.h before it.
 #include <wincred.h>
 
-#include <thread>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/credential_store.h"
+#include "runs/run_owner.h"
 
 namespace plexaro::app {
 
@@ -32,38 +34,12 @@ std::string system_message(DWORD error) {
   return "Credential Manager: " + out;
 }
 
-class WindowsCredentialStore : public CredentialStore {
+// The Credential Manager's calls for one entry.
+class CredentialEntry {
  public:
-  WindowsCredentialStore(std::string service, std::string key)
+  CredentialEntry(const std::string& service, const std::string& key)
       : target_(wide_from_utf8(service + "/" + key)), user_(wide_from_utf8(key)) {}
 
-  // The Credential Manager answers at once, but its calls run off the UI thread like every
-  // store's, so the window never waits on one.
-  void read_password(Done done) override {
-    std::thread([this_store = *this, done = std::move(done)]() mutable {
-      CredentialOutcome outcome;
-      try {
-        outcome.password = this_store.read_now();
-      } catch (const CredentialStoreError& e) {
-        outcome.error = e.what();
-      }
-      answer_on_ui_thread(std::move(done), std::move(outcome));
-    }).detach();
-  }
-
-  void write_password(const std::string& password, Done done) override {
-    std::thread([this_store = *this, password, done = std::move(done)]() mutable {
-      CredentialOutcome outcome;
-      try {
-        this_store.write_now(password);
-      } catch (const CredentialStoreError& e) {
-        outcome.error = e.what();
-      }
-      answer_on_ui_thread(std::move(done), std::move(outcome));
-    }).detach();
-  }
-
- private:
   std::optional<std::string> read_now() const {
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(target_.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
@@ -77,19 +53,59 @@ class WindowsCredentialStore : public CredentialStore {
     return password;
   }
 
-  void write_now(const std::string& password) {
+  void write_now(const std::string& password) const {
+    std::wstring target = target_;
+    std::wstring user = user_;
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
-    credential.TargetName = target_.data();
-    credential.UserName = user_.data();
+    credential.TargetName = target.data();
+    credential.UserName = user.data();
     credential.CredentialBlobSize = static_cast<DWORD>(password.size());
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char*>(password.data()));
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     if (!CredWriteW(&credential, 0)) throw CredentialStoreError(system_message(GetLastError()));
   }
 
+ private:
   std::wstring target_;
   std::wstring user_;
+};
+
+class WindowsCredentialStore : public CredentialStore {
+ public:
+  WindowsCredentialStore(const std::string& service, const std::string& key)
+      : entry_(service, key) {}
+
+  // The Credential Manager answers at once, but its calls run off the UI thread like every
+  // store's, so the window never waits on one.
+  void read_password(Done done) override {
+    calls_.start([entry = entry_, done = std::move(done)] {
+      CredentialOutcome outcome;
+      try {
+        outcome.password = entry.read_now();
+      } catch (const CredentialStoreError& e) {
+        outcome.error = e.what();
+      }
+      answer_on_ui_thread(done, std::move(outcome));
+    });
+  }
+
+  void write_password(const std::string& password, Done done) override {
+    calls_.start([entry = entry_, password, done = std::move(done)] {
+      CredentialOutcome outcome;
+      try {
+        entry.write_now(password);
+      } catch (const CredentialStoreError& e) {
+        outcome.error = e.what();
+      }
+      answer_on_ui_thread(done, std::move(outcome));
+    });
+  }
+
+ private:
+  CredentialEntry entry_;
+  // The calls' threads; the store waits for them when it goes.
+  runs::RunOwner calls_;
 };
 
 }  // namespace
@@ -103,7 +119,7 @@ void delete_system_credential(const std::string& service, const std::string& key
 
 std::unique_ptr<CredentialStore> make_system_credential_store(std::string service,
                                                               std::string key) {
-  return std::make_unique<WindowsCredentialStore>(std::move(service), std::move(key));
+  return std::make_unique<WindowsCredentialStore>(service, key);
 }
 
 }  // namespace plexaro::app

@@ -174,7 +174,7 @@ void MA2GuiApp::_start_log_drain() {
   _poll_log_queue();
 }
 
-MA2GuiApp::~MA2GuiApp() = default;
+MA2GuiApp::~MA2GuiApp() { runs_.stop_and_wait(); }
 
 void MA2GuiApp::_read_stored_password() {
   static const std::string kNotRead = "資格情報ストアからパスワードを読み込めませんでした: ";

@@ -1,12 +1,15 @@
 // MA2GuiApp: the one application object. It owns the main window with its fields, the result
 // table and the log view, the settings, the log queue, the working data and the busy state, and
-// it is the RunHost through which the background runs talk to the window.
+// it is the RunHost through which the background runs talk to the window. Its runs, and those
+// of the check windows it opens, belong to one RunOwner: the destructor tells them to stop at
+// their next step and waits for them before anything they post to goes.
 //
 // Thread rules: the object lives on the UI thread, and every member whose name begins with an
 // underscore runs there only. The RunHost methods may be called from any run's thread; the
 // posting ones hand their call to the UI thread and return at once, the blocking ones
-// (tree_type_names, ask_integer, ask_choice) wait for the UI thread and must never be called on
-// it: a debug build aborts, a release build throws std::logic_error.
+// (tree_type_names, ask_integer, ask_choice) wait for the UI thread, or until the runs are told
+// to stop, and must never be called on it: a debug build aborts, a release build throws
+// std::logic_error.
 #pragma once
 
 #include <QObject>
@@ -26,6 +29,7 @@
 #include "app/credential_store.h"
 #include "app/log_sink.h"
 #include "runs/run_host.h"
+#include "runs/run_owner.h"
 #include "runs/working_data.h"
 
 class QButtonGroup;
@@ -74,6 +78,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   runs::WorkingData& working_data() override { return working_; }
   double time_scale() const override { return time_scale_; }
   std::optional<std::filesystem::path> type_choices_file() const override;
+  bool stop_requested() const override { return runs_.stopping(); }
 
   // ---- Handlers and internal operations (UI thread) ----
   void _on_auto_detect_dir();
@@ -188,6 +193,9 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   // The type name of each row of tree, in row order (UI thread only).
   std::vector<std::string> tree_keys_;
   QTimer* poll_timer_ = nullptr;
+  // Every run of the window and of its check windows; told to stop and waited for first thing
+  // in the destructor, while everything the runs post to still stands.
+  runs::RunOwner runs_;
 };
 
 }  // namespace plexaro::app

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -17,13 +18,24 @@
 #include "app/ma2_gui_app.h"
 #include "app/ui_helpers.h"
 #include "app/window_geometry.h"
+#include "console/console.h"
 
 namespace plexaro::app {
 
 namespace {
 constexpr const char* kCancelText =
     "⚠ キャンセルされました(バックグラウンド処理が残っている場合があります)";
+
+// The answer of a blocking post. Once the runs are told to stop, the UI thread that would answer
+// waits for this run instead: the run gives up the question and ends.
+template <class T>
+T answer_of(std::future<T>& future, const runs::RunOwner& runs) {
+  while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (runs.stopping()) throw console::ConversationStopped();
+  }
+  return future.get();
 }
+}  // namespace
 
 void MA2GuiApp::post(std::function<void()> fn) {
   // Queued calls to one receiver run in posting order, whichever thread posted them.
@@ -133,7 +145,7 @@ std::vector<std::string> MA2GuiApp::tree_type_names() {
   auto result = std::make_shared<std::promise<std::vector<std::string>>>();
   std::future<std::vector<std::string>> future = result->get_future();
   post([this, result] { result->set_value(tree_keys_); });
-  return future.get();
+  return answer_of(future, runs_);
 }
 
 std::int64_t MA2GuiApp::ask_integer(const std::string& title, const std::string& prompt,
@@ -162,7 +174,7 @@ std::int64_t MA2GuiApp::_ask_integer(const std::string& title, const std::string
     dialog->show();
     dialog->activateWindow();
   });
-  return future.get();
+  return answer_of(future, runs_);
 }
 
 std::optional<std::size_t> MA2GuiApp::_ask_choice(const std::string& title,
@@ -183,7 +195,7 @@ std::optional<std::size_t> MA2GuiApp::_ask_choice(const std::string& title,
     dialog->show();
     dialog->activateWindow();
   });
-  return future.get();
+  return answer_of(future, runs_);
 }
 
 void MA2GuiApp::_show_warning_modal(const QString& title, const QString& message) {

@@ -4,9 +4,7 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
-#include <iostream>
 #include <system_error>
-#include <thread>
 
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
@@ -70,16 +68,7 @@ void MA2GuiApp::_on_clear_type_choices() {
 }
 
 void MA2GuiApp::_start_run(void (*run)(runs::RunHost&, const runs::FieldSnapshot&)) {
-  // The thread is never joined: the process ends without waiting for it.
-  std::thread([this, run, snapshot = _take_snapshot()] {
-    try {
-      run(*this, snapshot);
-    } catch (const std::exception& e) {
-      std::cerr << "plexaro: a run ended with an unexpected error: " << e.what() << '\n';
-    } catch (...) {
-      std::cerr << "plexaro: a run ended with an unexpected error\n";
-    }
-  }).detach();
+  runs_.start([this, run, snapshot = _take_snapshot()] { run(*this, snapshot); });
 }
 
 void MA2GuiApp::_on_auto_detect_dir() { _start_run(&runs::auto_detect_dir_worker); }
@@ -123,7 +112,7 @@ void MA2GuiApp::_on_preflight() {
     return;
   }
   // A window of its own that deletes itself on close; the check runs on a background thread.
-  auto* window = new PreflightWindow(root.get());
+  auto* window = new PreflightWindow(root.get(), &runs_);
   window->set_console_access([this] { return _take_snapshot(); }, time_scale_);
   _center_window(window, 1280, 780);
   window->show();

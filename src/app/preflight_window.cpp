@@ -21,7 +21,6 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/ui_helpers.h"
@@ -44,6 +43,18 @@ bool write_bytes(const QString& path, const char* data, qint64 size, QString* er
     return false;
   }
   return true;
+}
+
+// The saved picture is the one plexaro-tool draws: full-size slots, no highlight. Any thread.
+bool write_png(const patch::PreflightReport& report, const QString& path, QString* error) {
+  try {
+    const auto bytes = patch::encode_png(patch::render_map(report, patch::layout_map(report)));
+    return write_bytes(path, reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<qint64>(bytes.size()), error);
+  } catch (const std::exception& e) {
+    if (error != nullptr) *error = qs(e.what());
+    return false;
+  }
 }
 
 }  // namespace
@@ -88,7 +99,11 @@ struct PreflightWindow::Inputs {
   addresslist::IdWarnings id_warnings;
 };
 
-PreflightWindow::PreflightWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+PreflightWindow::PreflightWindow(QWidget* parent, runs::RunOwner* runs)
+    : QWidget(parent, Qt::Window),
+      runs_(runs),
+      own_runs_(runs == nullptr ? std::make_unique<runs::RunOwner>() : nullptr) {
+  if (runs_ == nullptr) runs_ = own_runs_.get();
   setObjectName("preflight_window");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("パッチ確認"));
@@ -199,7 +214,7 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
       Inputs{std::move(records), std::move(type_matches), std::move(id_warnings)});
   inputs_ = inputs;
   update_console_button();
-  std::thread([self, width, inputs] {
+  runs_->start([self, width, inputs] {
     auto result = std::make_shared<Result>();
     try {
       result->report =
@@ -224,7 +239,7 @@ void PreflightWindow::start_check(std::vector<addresslist::AddressRecord> record
           if (self) self->apply(result);
         },
         Qt::QueuedConnection);
-  }).detach();
+  });
 }
 
 void PreflightWindow::show_report(patch::PreflightReport report) {
@@ -237,7 +252,7 @@ void PreflightWindow::show_report(patch::PreflightReport report) {
 }
 
 void PreflightWindow::apply(std::shared_ptr<Result> result) {
-  report_ = std::make_unique<patch::PreflightReport>(std::move(result->report));
+  report_ = std::make_shared<const patch::PreflightReport>(std::move(result->report));
   layout_ = std::move(result->layout);
   highlight_.clear();
   map_->set_raster(std::move(result->raster));
@@ -299,7 +314,7 @@ bool PreflightWindow::start_console_check() {
 
   QPointer<PreflightWindow> self(this);
   const int width = map_width();
-  std::thread([self, width, inputs = inputs_, snapshot, time_scale = time_scale_] {
+  runs_->start([self, width, inputs = inputs_, snapshot, time_scale = time_scale_] {
     std::shared_ptr<Result> result;
     QString line;
     bool failed = true;
@@ -326,7 +341,7 @@ bool PreflightWindow::start_console_check() {
           if (self) self->finish_console_check(result, line, failed);
         },
         Qt::QueuedConnection);
-  }).detach();
+  });
   return true;
 }
 
@@ -403,16 +418,32 @@ void PreflightWindow::select_finding(int row) {
 }
 
 bool PreflightWindow::save_png(const QString& path, QString* error) const {
+  return report_ && write_png(*report_, path, error);
+}
+
+bool PreflightWindow::start_png_save(const QString& path) {
   if (!report_) return false;
-  try {
-    // The saved picture is the one plexaro-tool draws: full-size slots, no highlight.
-    const auto bytes = patch::encode_png(patch::render_map(*report_, patch::layout_map(*report_)));
-    return write_bytes(path, reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<qint64>(bytes.size()), error);
-  } catch (const std::exception& e) {
-    if (error != nullptr) *error = qs(e.what());
-    return false;
-  }
+  // Drawing and encoding the map of 100,000 fixtures takes the better part of two seconds,
+  // which the window would stand still for on its own thread.
+  save_png_->setEnabled(false);
+  QPointer<PreflightWindow> self(this);
+  runs_->start([self, report = report_, path] {
+    QString error;
+    const bool saved = write_png(*report, path, &error);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, saved, error, path] {
+          if (!self) return;
+          self->save_png_->setEnabled(true);
+          if (!saved) {
+            QMessageBox::critical(self, QStringLiteral("エラー"), error);
+            return;
+          }
+          self->detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
 }
 
 bool PreflightWindow::save_csv(const QString& path, QString* error) const {
@@ -425,13 +456,7 @@ void PreflightWindow::on_save_png() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PNGで保存"),
                                                     QStringLiteral("universe_map.png"),
                                                     QStringLiteral("PNG (*.png)"));
-  if (path.isEmpty()) return;
-  QString error;
-  if (!save_png(path, &error)) {
-    QMessageBox::critical(this, QStringLiteral("エラー"), error);
-    return;
-  }
-  detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+  if (!path.isEmpty()) start_png_save(path);
 }
 
 void PreflightWindow::on_save_csv() {

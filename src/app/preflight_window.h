@@ -1,9 +1,10 @@
 // PreflightWindow: the patch check's findings and the universe map, side by side.
 //
 // Thread rules: the window lives on the UI thread and every member runs there. start_check()
-// hands its copies of the working data to a detached thread that computes the report and
-// draws the map; the result comes back as a queued call on the UI thread, and is dropped if
-// the window has been closed meanwhile.
+// hands its copies of the working data to a run (of the RunOwner given, else of the window's
+// own) that computes the report and draws the map; the result comes back as a queued call on
+// the UI thread, and is dropped if the window has been closed meanwhile. The console check runs
+// the same way.
 #pragma once
 
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
 #include "runs/run_host.h"
+#include "runs/run_owner.h"
 
 class QLabel;
 class QPushButton;
@@ -35,7 +37,9 @@ class PreflightWindow : public QWidget {
 
  public:
   // An empty window that says the check is under way; start_check() or show_report() fills it.
-  explicit PreflightWindow(QWidget* parent = nullptr);
+  // Its jobs run as runs of `runs` (the main window's, which outlives it); without one the
+  // window owns its runs and waits for them when it is destroyed.
+  explicit PreflightWindow(QWidget* parent = nullptr, runs::RunOwner* runs = nullptr);
   ~PreflightWindow() override;
 
   void start_check(std::vector<addresslist::AddressRecord> records,
@@ -68,6 +72,10 @@ class PreflightWindow : public QWidget {
   // Both return false and set *error on failure; the buttons show that in an error box.
   bool save_png(const QString& path, QString* error = nullptr) const;
   bool save_csv(const QString& path, QString* error = nullptr) const;
+  // What "PNGで保存" does once its file is chosen: save_png's work as a run, the button disabled
+  // meanwhile; then the line under the table says where the map went, or an error box what
+  // failed. False where there is no report yet.
+  bool start_png_save(const QString& path);
 
  private:
   struct Result;
@@ -80,7 +88,8 @@ class PreflightWindow : public QWidget {
   void on_save_png();
   void on_save_csv();
 
-  std::unique_ptr<patch::PreflightReport> report_;
+  // Shared with a run that saves the map from it.
+  std::shared_ptr<const patch::PreflightReport> report_;
   patch::MapLayout layout_;
   patch::Highlight highlight_;
   QLabel* headline_ = nullptr;
@@ -99,6 +108,8 @@ class PreflightWindow : public QWidget {
   std::function<runs::FieldSnapshot()> take_snapshot_;
   double time_scale_ = 1.0;
   bool console_running_ = false;
+  runs::RunOwner* runs_;
+  std::unique_ptr<runs::RunOwner> own_runs_;  // where none was given
   QLabel* console_line_ = nullptr;
   QPushButton* console_check_ = nullptr;
 };

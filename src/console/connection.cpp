@@ -141,6 +141,7 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
     throw std::invalid_argument(kCredentialLineBreakMessage);
   }
   if (!(time_scale >= 0.0)) throw std::invalid_argument("time scale must not be negative");
+  StopScope::throw_if_stopped();
 
   ConsoleConnection conn(open_socket(host, port, time_scale));
   conn.impl().echo_mask = detail::LoginEchoMask(username, password);
@@ -214,8 +215,28 @@ void pause(const ConsoleConnection& conn, double seconds) {
   std::this_thread::sleep_for(scaled(seconds, conn.time_scale()));
 }
 
+namespace {
+// The innermost StopScope of each thread.
+thread_local const StopScope* current_stop_scope = nullptr;
+}  // namespace
+
+StopScope::StopScope(std::function<bool()> stop_requested)
+    : stop_requested_(std::move(stop_requested)), outer_(current_stop_scope) {
+  current_stop_scope = this;
+}
+
+StopScope::~StopScope() { current_stop_scope = outer_; }
+
+void StopScope::throw_if_stopped() {
+  const StopScope* scope = current_stop_scope;
+  if (scope != nullptr && scope->stop_requested_ && scope->stop_requested_()) {
+    throw ConversationStopped();
+  }
+}
+
 std::string step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
                  Reply reply) {
+  StopScope::throw_if_stopped();
   send_line(conn, command);
   pause(conn, pacing.pause);
   return reply == Reply::whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);

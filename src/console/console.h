@@ -162,6 +162,32 @@ enum class Reply { as_received, whole };
 std::string step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
                  Reply reply = Reply::as_received);
 
+// What step() throws, before it sends anything, once the calling thread's run has been told to
+// stop: the conversation ends there and the console stays as its last step left it.
+class ConversationStopped : public std::runtime_error {
+ public:
+  ConversationStopped() : std::runtime_error("中断しました") {}
+};
+
+// While one lives, every step() on the thread that made it first asks `stop_requested` (from
+// that thread; the function may read a flag that another thread sets) and throws
+// ConversationStopped on yes. Each thread has its own; a scope within another asks only its own
+// function, and the outer one holds again once it is gone.
+class StopScope {
+ public:
+  explicit StopScope(std::function<bool()> stop_requested);
+  ~StopScope();
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+  // Throws ConversationStopped when the innermost scope of the calling thread says stop.
+  static void throw_if_stopped();
+
+ private:
+  std::function<bool()> stop_requested_;
+  const StopScope* outer_;
+};
+
 // Where a conversation writes its log lines: one call per message; a message that begins with
 // "\n" shows after an empty line.
 using LogLine = std::function<void(const std::string&)>;

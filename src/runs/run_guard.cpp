@@ -23,6 +23,9 @@ std::optional<std::string> caught_failure(RunHost& host, const FailureStatus& st
   try {
     body();
     return std::nullopt;
+  } catch (const console::ConversationStopped&) {
+    // Told to stop because the program is closing: nobody is left to read a line about it.
+    return status.other;
   } catch (const console::MA2ConnectionError& e) {
     host.print(std::string("\n⚠ ") + e.what());
     return status.connection;

@@ -3,9 +3,10 @@
 // Thread rules: every method may be called from a run's background thread. The posting
 // methods (set_busy, refresh_tree_counts, update_tree_match, set_importexport_dir,
 // show_warning) return at once; the call runs later on the UI thread, one at a time, in the
-// order posted. tree_type_names, ask_integer and ask_choice are blocking posts: they wait,
-// without a time limit, for the UI thread's answer and must never be called on the UI thread.
-// print may be called from any thread.
+// order posted. tree_type_names, ask_integer and ask_choice are blocking posts: they wait
+// for the UI thread's answer, without a time limit until the runs are told to stop (then they
+// throw console::ConversationStopped), and must never be called on the UI thread. print and
+// stop_requested may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,9 @@ class RunHost {
   // The position of the chosen option, or nullopt where none was chosen.
   virtual std::optional<std::size_t> ask_choice(const std::string& question,
                                                 const std::vector<std::string>& options) = 0;
+
+  // True once the runs are told to stop (the program is closing): a run ends at its next step.
+  virtual bool stop_requested() const { return false; }
 
   // The working data shared by all runs and the window.
   virtual WorkingData& working_data() = 0;

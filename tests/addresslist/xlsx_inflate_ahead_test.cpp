@@ -99,7 +99,6 @@ TEST(InflateAhead, HandsOverTheStreamsBytesAndItsError) {
   }
 }
 
-
 // Every sheet of `file` as read with `options`: each row's cells, or the error.
 std::string reading_of(const std::string& file, const ReadOptions& options) {
   try {

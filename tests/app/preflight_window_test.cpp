@@ -1,6 +1,8 @@
 // The patch check window on the offscreen platform: filled from a real load and match, saving
 // its map and findings, and following a finding on the map.
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -109,6 +112,16 @@ TEST_F(PreflightWindowTest, ShowsTheOverlapAndThe512CrossingOfALoadedRigAndSaves
       << error.toStdString();
   ASSERT_TRUE(window->save_csv(QString::fromStdString(csv.string()), &error))
       << error.toStdString();
+  // The button's way, as a run: the same bytes, and the line under the table says where.
+  const auto png_of_run = appdata.dir() / "map of the run.png";
+  const QString saved = QString::fromStdString(png_of_run.string());
+  ASSERT_TRUE(window->start_png_save(saved));
+  EXPECT_TRUE(process_until([&] {
+    return window->findChild<QLabel*>("preflight_detail")->text() ==
+           QStringLiteral("保存しました: %1").arg(saved);
+  }));
+  EXPECT_TRUE(window->findChild<QPushButton*>("preflight_save_png")->isEnabled());
+  EXPECT_EQ(read_file(png_of_run), read_file(png));
 
   // The CSV: one line per finding under the heading, both fixtures of the clash named.
   const std::string text = read_file(csv);
