@@ -25,10 +25,9 @@ if(WIN32)
   target_compile_definitions(plexaro_asio INTERFACE _WIN32_WINNT=0x0A00)
   target_link_libraries(plexaro_asio INTERFACE ws2_32 mswsock)
 endif()
-# libxlsxwriter makes fixture workbooks for the workbook-reader tests and benchmark only.
-if(PLEXARO_BUILD_TESTS OR PLEXARO_BUILD_BENCH)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
-endif()
+# libxlsxwriter writes the patch as a workbook (plexaro_patch_report), and the fixture
+# workbooks of the workbook-reader tests and benchmarks.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 # libpng writes the universe map picture (plexaro_patch_map).
 find_package(PNG REQUIRED)

@@ -105,4 +105,28 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
   }
 }
 
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(const std::filesystem::path& temp)>& write) {
+  remove_stale_temp_files(path);
+  const std::filesystem::path temp = temp_path_beside(path);
+  {
+    errno = 0;
+    std::ofstream probe(temp, std::ios::binary | std::ios::trunc);
+    if (!probe) fail("ファイルを作成できません", path, errno);
+  }
+  try {
+    write(temp);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw;
+  }
+  if (const std::error_code ec = replace_file(temp, path)) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw std::runtime_error("ファイルを置き換えられません: " + utf8_from_path(path) + ": " +
+                             ec.message());
+  }
+}
+
 }  // namespace plexaro::platform

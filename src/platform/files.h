@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ namespace plexaro::platform {
 // write never leaves a truncated file behind. Throws std::runtime_error carrying the platform's
 // description of the failure.
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for a file that a library writes by name: `write` writes the whole file at the
+// temporary path it is given (which exists, empty); then that file takes the place of path.
+// Where the temporary file cannot be made, the error names path. Where write throws, the
+// temporary file is removed and the exception passes on.
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(const std::filesystem::path& temp)>& write);
 
 // A small file of ours (settings, remembered choices) read whole. Only a regular file of at most
 // max_bytes is read: opening a FIFO blocks and a device never ends, and neither is ours.
