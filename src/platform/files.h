@@ -4,10 +4,13 @@
 // platform's text line ends and how a folder text becomes a path.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,27 @@ SmallFileRead read_small_file(const std::filesystem::path& path, std::size_t max
 // path, or none with the reason in failure.
 std::optional<std::filesystem::path> set_file_aside(const std::filesystem::path& file,
                                                     std::string& failure);
+
+// Holds an exclusive lock on lock_file (created where missing, never removed) for the object's
+// life, against other processes and other FileLock objects of this one alike, so that a
+// read-modify-write of a file beside it cannot interleave with another instance's. The system
+// releases the lock when its holder ends, crashed or not. Waits at most `wait` for the lock
+// (LockTimeout), and throws std::runtime_error where the lock file cannot be opened.
+class FileLock {
+ public:
+  FileLock(const std::filesystem::path& lock_file, std::chrono::milliseconds wait);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  std::intptr_t handle_ = -1;  // the descriptor on POSIX, the HANDLE on Windows
+};
+
+class LockTimeout : public std::runtime_error {
+ public:
+  explicit LockTimeout(const std::filesystem::path& lock_file);
+};
 
 // The document's line feeds as the platform's text line ends (CR LF on Windows).
 std::string with_platform_line_ends(std::string_view lf_text);

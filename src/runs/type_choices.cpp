@@ -1,10 +1,11 @@
 #include "runs/type_choices.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -25,15 +26,41 @@ constexpr int kFormatVersion = 1;
 // A choice takes a few hundred bytes; a file past this size was not written by us.
 constexpr std::size_t kMaxChoicesBytes = 16 * 1024 * 1024;
 
-std::mutex& file_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 const Json& member(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end()) throw std::runtime_error(std::string("'") + key + "' is missing");
   return *it;
+}
+
+// Another instance holds the lock for one read and one write of a small file: milliseconds.
+// A holder that takes longer than this is stuck (a hung network folder), and the answer is
+// reported as not remembered rather than holding up the match step.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+fs::path lock_file_of(const fs::path& file) {
+  fs::path lock = file;
+  lock += ".lock";
+  return lock;
+}
+
+// Every instance of the program, and every thread of this one, reads, merges and writes the
+// file under its lock file, so an answer given in one is never overwritten by another that
+// read the file before it.
+platform::FileLock lock_for_writing(const fs::path& file) {
+  std::error_code ignored;
+  fs::create_directories(file.parent_path(), ignored);
+  return platform::FileLock(lock_file_of(file), kLockWait);
+}
+
+std::int64_t whole_member(const Json& object, const char* key) {
+  const Json& value = member(object, key);
+  // Past int64 the value would come back as another number.
+  if (!value.is_number_integer() ||
+      (value.is_number_unsigned() &&
+       value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))) {
+    throw std::runtime_error(std::string("'") + key + "' is no whole number");
+  }
+  return value.get<std::int64_t>();
 }
 
 std::string text_member(const Json& object, const char* key) {
@@ -111,7 +138,7 @@ std::vector<TypeChoice> parse_type_choices(std::string_view text) {
   if (parsed.is_discarded()) throw std::runtime_error("not valid JSON");
   if (!parsed.is_object()) throw std::runtime_error("not a JSON object");
   const Json& version = member(parsed, "version");
-  if (!version.is_number_integer() || version.get<std::int64_t>() != kFormatVersion) {
+  if (!version.is_number_integer() || version != kFormatVersion) {
     throw std::runtime_error("unknown 'version'");
   }
   const Json& list = member(parsed, "choices");
@@ -121,31 +148,45 @@ std::vector<TypeChoice> parse_type_choices(std::string_view text) {
     if (!entry.is_object()) throw std::runtime_error("a choice is no object");
     TypeChoice c;
     c.type_name = text_member(entry, "type_name");
-    const Json& count = member(entry, "channel_count");
-    if (count.is_number_integer()) {
-      c.channel_count = count.get<std::int64_t>();
-    } else if (!count.is_null()) {
-      throw std::runtime_error("'channel_count' is no whole number");
-    }
+    if (!member(entry, "channel_count").is_null())
+      c.channel_count = whole_member(entry, "channel_count");
     c.LongName = text_member(entry, "LongName");
     c.Mode = text_member(entry, "Mode");
     c.Manufacturer = text_member(entry, "Manufacturer");
     c.DMXFootprint = text_member(entry, "DMXFootprint");
-    const Json& no = member(entry, "No");
-    if (!no.is_number_integer()) throw std::runtime_error("'No' is no whole number");
-    c.No = no.get<std::int64_t>();
-    choices.push_back(std::move(c));
+    c.No = whole_member(entry, "No");
+    // One answer per type name and channel count: a file that holds several (written by hand,
+    // or by an earlier version) counts the last, in the place of the first, so that the lookup
+    // and the next answer meet the same entry.
+    const auto same = std::find_if(choices.begin(), choices.end(), [&c](const TypeChoice& old) {
+      return same_key(old, c.type_name, c.channel_count);
+    });
+    if (same != choices.end()) {
+      *same = std::move(c);
+    } else {
+      choices.push_back(std::move(c));
+    }
   }
   return choices;
 }
 
 LoadedTypeChoices load_type_choices(const fs::path& file) {
-  std::lock_guard lock(file_mutex());
+  // The lock keeps a broken file from being set aside while another instance replaces it.
+  // Reading needs no lock otherwise (every write replaces the file whole), so where there is no
+  // folder to hold the lock file, or it is held too long, the file is read without it.
+  std::optional<platform::FileLock> lock;
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) {
+    try {
+      lock.emplace(lock_file_of(file), kLockWait);
+    } catch (const std::runtime_error&) {
+    }
+  }
   return load_locked(file);
 }
 
 std::string remember_type_choice(const fs::path& file, const TypeChoice& choice) {
-  std::lock_guard lock(file_mutex());
+  const platform::FileLock lock = lock_for_writing(file);
   LoadedTypeChoices loaded = load_locked(file);
   bool replaced = false;
   for (TypeChoice& c : loaded.choices) {
@@ -156,14 +197,12 @@ std::string remember_type_choice(const fs::path& file, const TypeChoice& choice)
     }
   }
   if (!replaced) loaded.choices.push_back(choice);
-  std::error_code ignored;
-  fs::create_directories(file.parent_path(), ignored);
   platform::write_file_atomically(file, type_choices_json(loaded.choices));
   return loaded.notice;
 }
 
 ClearedTypeChoices clear_type_choices(const fs::path& file) {
-  std::lock_guard lock(file_mutex());
+  const platform::FileLock lock = lock_for_writing(file);
   LoadedTypeChoices loaded = load_locked(file);
   ClearedTypeChoices cleared{loaded.choices.size(), std::move(loaded.notice)};
   std::error_code ec;

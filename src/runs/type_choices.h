@@ -5,9 +5,10 @@
 // across shows (LongName, Mode, Manufacturer; DMXFootprint and No kept as hints only, since
 // numbers differ between shows).
 //
-// Thread rules: the functions that touch the file take one process-wide lock for their whole
-// read-modify-write, so the match step (on a run's thread) and the clear button (on the UI
-// thread) never interleave. The lookup and the text functions are pure.
+// Thread rules: the functions that touch the file hold a lock on type_choices.json.lock beside
+// it for their whole read-modify-write, against every other thread and every other running
+// instance, so the match step, the clear button and a second window never interleave and no
+// answer is lost. The lookup and the text functions are pure.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,8 @@ TypeChoice make_type_choice(const std::string& type_name, std::optional<std::int
 
 // The file's bytes: UTF-8, two-space indentation, choices in the order first remembered.
 std::string type_choices_json(const std::vector<TypeChoice>& choices);
-// The choices a file's text holds; throws std::runtime_error describing what is wrong where the
+// The choices a file's text holds, one per type name and channel count (of several, the last
+// counts); throws std::runtime_error describing what is wrong where the
 // text is no choices file. Keys it does not know are ignored.
 std::vector<TypeChoice> parse_type_choices(std::string_view text);
 
@@ -55,8 +57,9 @@ struct LoadedTypeChoices {
 LoadedTypeChoices load_type_choices(const std::filesystem::path& file);
 
 // Adds the choice, or replaces the one remembered for the same type name and channel count,
-// and writes the file atomically. Returns load_type_choices' notice; throws std::runtime_error
-// where the file cannot be written.
+// and writes the file atomically: the file is read again under the lock, so answers that
+// another instance wrote meanwhile are kept. Returns load_type_choices' notice; throws
+// std::runtime_error where the file cannot be written or the lock not had within seconds.
 std::string remember_type_choice(const std::filesystem::path& file, const TypeChoice& choice);
 
 struct ClearedTypeChoices {

@@ -3,13 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
+
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "runs/type_choices.h"
@@ -134,13 +140,113 @@ TEST(TypeChoices, BrokenFileIsSetAsideAndNothingIsRemembered) {
                               "元のファイルは "));
     EXPECT_FALSE(fs::exists(file));
     std::vector<fs::path> kept;
-    for (const auto& entry : fs::directory_iterator(dir.path())) kept.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().extension() != ".lock") kept.push_back(entry.path());
+    }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_THAT(kept[0].filename().string(), ::testing::StartsWith("type_choices.json.broken-"));
     EXPECT_EQ(read_bytes(kept[0]), bytes);  // nothing the user had is lost
     // The next answer starts a fresh file.
     EXPECT_EQ(remember_type_choice(file, make_type_choice("Spot", 20, kExtended)), "");
     EXPECT_EQ(read_bytes(file), valid);
+  }
+}
+
+TEST(TypeChoices, ATypeListedTwiceInTheFileIsOneAnswerThatANewAnswerReplaces) {
+  TempDir dir;
+  const fs::path file = dir.file(kTypeChoicesFileName);
+  std::ofstream(file, std::ios::binary) << type_choices_json(
+      {make_type_choice("Spot", 20, kStandard), make_type_choice("Wash", 12, kWash),
+       make_type_choice("Spot", 20, kExtended)});
+  const std::vector<FixtureTypeEntry> listed = {kStandard, kExtended, kWash};
+  // The last of the two counts, where the first stood.
+  EXPECT_THAT(load_type_choices(file).choices,
+              ::testing::ElementsAre(make_type_choice("Spot", 20, kExtended),
+                                     make_type_choice("Wash", 12, kWash)));
+
+  remember_type_choice(file, make_type_choice("Spot", 20, kStandard));
+  const std::vector<TypeChoice> after = load_type_choices(file).choices;
+  EXPECT_THAT(after, ::testing::ElementsAre(make_type_choice("Spot", 20, kStandard),
+                                            make_type_choice("Wash", 12, kWash)));
+  EXPECT_EQ(find_remembered(after, "Spot", 20, listed)->No, kStandard.No);  // the answer sticks
+}
+
+// Two instances (or two threads) answering at once: each answer of each is in the file once,
+// the ones both gave included, and no write failed.
+TEST(TypeChoices, AnswersGivenAtOnceAreAllKept) {
+  constexpr int kOwn = 60;
+  constexpr int kShared = 20;
+  const auto answer_all = [](const fs::path& file, const std::string& who) {
+    for (int i = 0; i < kOwn + kShared; ++i) {
+      const std::string name =
+          i < kOwn ? who + " " + std::to_string(i) : "both " + std::to_string(i);
+      remember_type_choice(file, make_type_choice(name, i, i % 2 ? kStandard : kWash));
+    }
+  };
+  std::vector<std::string> ways = {"threads"};
+#ifndef _WIN32
+  ways.push_back("processes");
+#endif
+  for (const std::string& way : ways) {
+    SCOPED_TRACE(way);
+    TempDir dir;
+    const fs::path file = dir.file(kTypeChoicesFileName);
+    int failures = 0;
+    if (way == "threads") {
+      std::atomic<int> failed{0};
+      std::atomic<bool> go{false};
+      std::vector<std::thread> threads;
+      for (const char* who : {"A", "B"}) {
+        threads.emplace_back([&, who] {
+          while (!go) std::this_thread::yield();
+          try {
+            answer_all(file, who);
+          } catch (const std::exception&) {
+            ++failed;
+          }
+        });
+      }
+      go = true;
+      for (auto& t : threads) t.join();
+      failures = failed;
+    }
+#ifndef _WIN32
+    if (way == "processes") {
+      int start[2];
+      ASSERT_EQ(::pipe(start), 0);
+      std::vector<pid_t> children;
+      for (const char* who : {"A", "B"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          ::close(start[1]);
+          char byte;
+          (void)!::read(start[0], &byte, 1);  // both start when the pipe closes
+          int code = 0;
+          try {
+            answer_all(file, who);
+          } catch (const std::exception&) {
+            code = 1;
+          }
+          ::_exit(code);
+        }
+        children.push_back(pid);
+      }
+      ::close(start[0]);
+      ::close(start[1]);
+      for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+      }
+    }
+#endif
+    EXPECT_EQ(failures, 0);
+    const std::vector<TypeChoice> kept = load_type_choices(file).choices;
+    std::set<std::string> names;
+    for (const TypeChoice& c : kept) names.insert(c.type_name);
+    EXPECT_EQ(names.size(), kept.size());                     // none doubled
+    EXPECT_EQ(kept.size(), std::size_t{2 * kOwn + kShared});  // none lost
   }
 }
 
