@@ -50,6 +50,12 @@ class ConsoleReplyError : public std::runtime_error {
 inline constexpr const char* kReplyNeverEndsMessage = "コンソールの応答が終わりません";
 inline constexpr const char* kReplyTooLargeMessage = "応答が大きすぎます";
 inline constexpr const char* kReplyCutShortMessage = "コンソールが応答の途中で接続を切りました";
+// The drive path names no folder on this PC by an absolute path: a network share, or a path
+// relative to wherever the program happens to run.
+inline constexpr const char* kDrivePathNotLocalMessage =
+    "MA2が返したドライブのパスがこのPCのフォルダの絶対パスではありません。\n"
+    "手動で importexport フォルダを指定してください。";
+
 inline constexpr const char* kDrivePathControlMessage =
     "MA2が返したドライブのパスに制御文字が含まれています。\n"
     "手動で importexport フォルダを指定してください。";
@@ -293,11 +299,18 @@ std::string store_groups(const std::string& host, std::int64_t port, const std::
 // The path of the first Internal drive entry (name='Internal', white space, path='...') in a
 // SelectDrive reply; entries with an empty path do not count.
 std::optional<std::string> find_internal_drive_path(std::string_view reply);
+// True for a path that names a folder on this PC from its root: a drive letter, a colon and a
+// slash or backslash (C:/ConsoleData, D:\Shows), as the console on Windows reports its drives;
+// in a POSIX build also a path from the root, "/" and a name (a console simulator's drive).
+// False for a network share (//host/share, \\host\share, \\?\UNC\...), a device path, a
+// drive-relative path (C:shows) and a relative one (../shows).
+bool is_absolute_local_path(std::string_view drive_path);
 // The console's importexport folder as a Windows path, derived from its internal drive path.
 std::string derive_importexport_dir(std::string_view drive_path);
 // Asks the console for its internal drive and derives the importexport folder from it.
-// MA2ConnectionError (kNoInternalDriveMessage) when the reply names no Internal drive, or
-// (kDrivePathControlMessage) when its path holds a control character.
+// MA2ConnectionError (kNoInternalDriveMessage) when the reply names no Internal drive,
+// (kDrivePathControlMessage) when its path holds a control character, or
+// (kDrivePathNotLocalMessage) when it is no absolute local path (is_absolute_local_path).
 std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
                                    double time_scale = 1.0);

@@ -35,6 +35,22 @@ std::optional<std::string> find_internal_drive_path(std::string_view reply) {
   return std::nullopt;
 }
 
+bool is_absolute_local_path(std::string_view drive_path) {
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  if (drive_path.size() >= 3 && separator(drive_path[2]) && drive_path[1] == ':') {
+    const char letter = drive_path[0];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  }
+#ifndef _WIN32
+  // Two separators at the start are a share's (or a device's) prefix even on POSIX, where the
+  // derived folder's backslashes become slashes.
+  return drive_path.size() >= 2 && drive_path[0] == '/' && !separator(drive_path[1]);
+#else
+  // A path from the root of whichever drive is current is no place the console names.
+  return false;
+#endif
+}
+
 std::string derive_importexport_dir(std::string_view drive_path) {
   constexpr std::string_view shows = "/shows";
   std::string folder;
@@ -67,6 +83,9 @@ std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
   for (const char32_t c : text::to_u32(*drive_path)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) throw MA2ConnectionError(kDrivePathControlMessage);
   }
+  // The patch file is written where this names, so a share would send the show's patch to
+  // another machine and a relative path to wherever the program was started from.
+  if (!is_absolute_local_path(*drive_path)) throw MA2ConnectionError(kDrivePathNotLocalMessage);
   return derive_importexport_dir(*drive_path);
 }
 

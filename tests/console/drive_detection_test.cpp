@@ -30,6 +30,41 @@ TEST(DeriveImportexportDir, FollowsTheDriveLayout) {
   }
 }
 
+TEST(AbsoluteLocalPath, OnlyAFolderOfThisPcFromItsRoot) {
+  const struct {
+    const char* path;
+    bool local;
+  } cases[] = {
+      {"C:/ConsoleData/shows", true},
+      {"d:\\ConsoleData", true},
+      {"Z:/", true},
+      {"C:/../../shows", true},  // from a root, whatever follows
+      {"//198.51.100.7/share/shows", false},
+      {"\\\\198.51.100.7\\share\\shows", false},
+      {"\\\\?\\UNC\\host\\share", false},
+      {"\\\\?\\C:\\shows", false},
+      {"//./pipe/shows", false},
+      {"/\\host\\share", false},
+      {"../../../../etc/shows", false},
+      {"shows", false},
+      {"C:shows", false},
+      {"1:/shows", false},
+      {"CC:/shows", false},
+      {"", false},
+      {"/", false},
+#ifdef _WIN32
+      {"/ConsoleData/shows", false},  // the root of whichever drive is current
+      {"\\ConsoleData\\shows", false},
+#else
+      {"/tmp/console/shows", true},  // the simulator's drive on a POSIX build
+      {"\\ConsoleData\\shows", false},
+#endif
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_absolute_local_path(c.path), c.local) << c.path;
+  }
+}
+
 struct SearchCase {
   const char* name;
   std::string reply;

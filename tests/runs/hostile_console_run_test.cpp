@@ -99,5 +99,22 @@ TEST(HostileConsoleRun, ADrivePathWithANulFailsDetectionAndLeavesTheField) {
   EXPECT_FALSE(host.importexport_dir().has_value());
 }
 
+TEST(HostileConsoleRun, ANetworkShareOrARelativeDriveFailsDetectionAndLeavesTheField) {
+  for (const std::string path :
+       {"//198.51.100.7/share/shows", "\\\\198.51.100.7\\share\\shows", "../../../../etc/shows"}) {
+    SCOPED_TRACE(path);
+    LoopbackServer server(
+        answering_console("", {{"SelectDrive", "1 name='Internal' path='" + path + "'\r\n"}}));
+    ScriptedHost host;
+    auto_detect_dir_worker(host, console_snapshot(server.port()));
+    EXPECT_EQ(host.status(), "⚠ 検出失敗");
+    EXPECT_THAT(host.log(),
+                ::testing::ElementsAre(
+                    "", "⚠ MA2が返したドライブのパスがこのPCのフォルダの絶対パスではありません。",
+                    "手動で importexport フォルダを指定してください。"));
+    EXPECT_FALSE(host.importexport_dir().has_value());
+  }
+}
+
 }  // namespace
 }  // namespace plexaro::runs::testing
