@@ -69,6 +69,30 @@ TEST(ConsoleSimGroups, AnEmptyGroupTableIsNothingFound) {
                           "\x1b[1;36m[Channel]>\x1b[K"));
 }
 
+TEST(ConsoleSimGroups, AQuotedNameIsANameEvenWhenItReadsAsAKeyword) {
+  ConsoleSim sim;
+  auto client = logged_in(sim.port());
+  client->command("Fixture 1");
+  const struct {
+    const char* line;
+    const char* reply;  // what the reply holds
+  } cases[] = {
+      {"Store Group 1 \"Please\" Please", "Group 1 'Please' stored"},
+      {"Store Group 2 \"Please\"", "Group 2 'Please' stored"},
+      {"Store Group 3 \"please\" Please", "Group 3 'please' stored"},
+      {"Store Group 4 \"Group\" Please", "Group 4 'Group' stored"},
+      {"Store Group 5 Please", "Group 5 'Group 5' stored"},
+      {"Store Group 6 \"A\" \"Please\"", "Error #72"},  // a second name, no keyword
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(client->command(c.line), HasSubstr(c.reply)) << c.line;
+  }
+  EXPECT_THAT(sim.groups(),
+              ElementsAre(StoredGroup{1, "Please", {1}}, StoredGroup{2, "Please", {1}},
+                          StoredGroup{3, "please", {1}}, StoredGroup{4, "Group", {1}},
+                          StoredGroup{5, "Group 5", {1}}));
+}
+
 TEST(ConsoleSimGroups, StoreRefusedFaultStoresNothing) {
   ConsoleSim sim(ConsoleSim::Options{}.with_faults({"store-refused"}));
   auto client = logged_in(sim.port());

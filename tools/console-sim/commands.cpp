@@ -38,8 +38,8 @@ std::optional<LoginParts> split_login(const std::string& line) {
   return parts;
 }
 
-std::vector<std::string> split_words(const std::string& line) {
-  std::vector<std::string> words;
+std::vector<Word> split_quoted_words(const std::string& line) {
+  std::vector<Word> words;
   std::size_t i = 0;
   while (i < line.size()) {
     if (line[i] == ' ' || line[i] == '\t') {
@@ -47,14 +47,22 @@ std::vector<std::string> split_words(const std::string& line) {
     } else if (line[i] == '"') {
       const auto close = line.find('"', i + 1);
       words.push_back(
-          line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1));
+          {line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1),
+           true});
       i = close == std::string::npos ? line.size() : close + 1;
     } else {
       const auto end = line.find_first_of(" \t\"", i);
-      words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      words.push_back(
+          {line.substr(i, end == std::string::npos ? std::string::npos : end - i), false});
       i = end == std::string::npos ? line.size() : end;
     }
   }
+  return words;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  for (Word& word : split_quoted_words(line)) words.push_back(std::move(word.text));
   return words;
 }
 
@@ -144,7 +152,7 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
   }
   if (is(words[0], "Import")) return import(words, reply);
   if (is(words[0], "Fixture")) return select_fixtures(words);
-  if (is(words[0], "Store")) return store(words);
+  if (is(words[0], "Store")) return store(line);
   return replies::error_line(72, not_executed);
 }
 
@@ -174,16 +182,20 @@ std::string CommandLine::select_fixtures(const std::vector<std::string>& words) 
   return {};
 }
 
-std::string CommandLine::store(const std::vector<std::string>& words) {
+std::string CommandLine::store(const std::string& line) {
   // Store Group N ["name"] [Please]
-  if (words.size() < 3 || !is(words[1], "Group")) return replies::error_line(72, not_executed);
-  const auto number = parse_ascii_int(words[2]);
+  const std::vector<Word> words = split_quoted_words(line);
+  const auto keyword = [&words](std::size_t at, const char* word) {
+    return at < words.size() && !words[at].quoted && is(words[at].text, word);
+  };
+  if (words.size() < 3 || !keyword(1, "Group")) return replies::error_line(72, not_executed);
+  const auto number = parse_ascii_int(words[2].text);
   if (!number || *number < 1 || *number > 100000)
     return replies::error_line(72, not_executed + " - bad group number");
   std::string name = "Group " + std::to_string(*number);
   std::size_t next = 3;
-  if (next < words.size() && !is(words[next], "Please")) name = words[next++];
-  if (next < words.size() && is(words[next], "Please")) ++next;
+  if (next < words.size() && !keyword(next, "Please")) name = words[next++].text;
+  if (keyword(next, "Please")) ++next;
   if (next != words.size()) return replies::error_line(72, not_executed);
   if (state_.options().faults.store_refused)
     return replies::error_line(41, "STORE REFUSED - group is locked");

@@ -28,7 +28,7 @@ class CommandLine {
   std::string run(const std::string& line, const std::vector<std::string>& words, Reply& reply);
   std::string login(const std::string& line);
   std::string select_fixtures(const std::vector<std::string>& words);
-  std::string store(const std::vector<std::string>& words);
+  std::string store(const std::string& line);
   std::string import(const std::vector<std::string>& words, Reply& reply);
 
   SimState& state_;
@@ -50,6 +50,13 @@ std::optional<LoginParts> split_login(const std::string& line);
 
 // Words split at blanks and tabs; a double-quoted part is one word, its quotes removed.
 std::vector<std::string> split_words(const std::string& line);
+// The same words, each with whether it stood between double quotes: a quoted word is a name,
+// never a keyword ("Please" as a group name is no Please).
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+std::vector<Word> split_quoted_words(const std::string& line);
 // "1 Thru 3 + 5" -> 1, 2, 3, 5 (rising, no repeats); nullopt when it is no selection.
 std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::string>& words);
 
