@@ -148,6 +148,21 @@ def configs():
         write("config_json", f"seed{i}", d)
 
 
+def type_choice_files():
+    entry = ('{"type_name": "Spot", "channel_count": 20, "LongName": "Zeta Spot", "Mode": "Extended",'
+             ' "Manufacturer": "Acme", "DMXFootprint": "24", "No": 4}')
+    other = ('{"type_name": "\u30e0\u30fc\u30d3\u30f3\u30b0", "channel_count": null,'
+             ' "LongName": "Zeta Wash", "Mode": "", "Manufacturer": "", "DMXFootprint": "", "No": -1}')
+    docs = ['{"version": 1, "choices": [' + entry + ', ' + other + ']}',
+            '{"version": 1, "choices": [' + entry + ', ' + entry.replace('"No": 4', '"No": 9') + ']}',
+            '{"version": 1, "choices": []}', '{"version": 2, "choices": []}', '{"version": 1}',
+            '{"version": 1, "choices": [' + entry.replace('20', '18446744073709551615') + ']}',
+            '{"version": 1, "choices": [' + entry.replace('20', '"20"') + ']}',
+            '{"version": 1.0, "choices": [{}]}', '[]', '', '{"version": 1, "choices": [' + entry]
+    for i, d in enumerate(docs):
+        write("type_choices", f"seed{i}", d)
+
+
 # Boilerplate that the reader skips; dropped from the part-list seeds so mutations stay on what
 # is read.
 SKIPPED = re.compile(rb"<(fonts|fills|borders|cellStyleXfs|cellStyles|sheetPr|sheetViews)\b.*?</\1>|"
@@ -273,6 +288,6 @@ def sheet_parts():
 
 
 for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, console_replies,
-             patches, configs, workbooks, sheet_parts):
+             patches, configs, type_choice_files, workbooks, sheet_parts):
     make()
 print(f"seeds written to {OUT}")

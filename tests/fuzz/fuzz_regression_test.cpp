@@ -25,6 +25,7 @@ PLEXARO_FUZZ_ENTRY(drive_path)
 PLEXARO_FUZZ_ENTRY(console_reply)
 PLEXARO_FUZZ_ENTRY(patch_xml)
 PLEXARO_FUZZ_ENTRY(config_json)
+PLEXARO_FUZZ_ENTRY(type_choices)
 
 namespace {
 
@@ -46,6 +47,7 @@ const Target kTargets[] = {
     {"console_reply", plexaro_fuzz_console_reply},
     {"patch_xml", plexaro_fuzz_patch_xml},
     {"config_json", plexaro_fuzz_config_json},
+    {"type_choices", plexaro_fuzz_type_choices},
 };
 
 std::vector<fs::path> inputs_of(const std::string& target) {
