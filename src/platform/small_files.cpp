@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -26,13 +27,26 @@ SmallFileRead read_small_file(const fs::path& path, std::size_t max_bytes) {
     return result;
   }
   std::ifstream in(path, std::ios::binary);
-  std::string bytes(max_bytes + 1, '\0');
-  if (in) in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) {
+    result.outcome = SmallFileRead::Outcome::unreadable;
+    return result;
+  }
+  // Room for the size found (and one byte more, to notice a file that grew); a buffer of the
+  // cap itself would be megabytes touched for a file of a few hundred bytes.
+  std::string bytes;
+  std::size_t room = static_cast<std::size_t>(size) + 1;
+  while (bytes.size() <= max_bytes) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + std::min(room, max_bytes + 1 - had));
+    in.read(bytes.data() + had, static_cast<std::streamsize>(bytes.size() - had));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+    room = std::max<std::size_t>(room, 64 * 1024);
+  }
   if (!in && !in.eof()) {
     result.outcome = SmallFileRead::Outcome::unreadable;
     return result;
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > max_bytes) {
     result.outcome = SmallFileRead::Outcome::too_large;
     return result;
