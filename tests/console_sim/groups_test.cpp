@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "commands.h"
 #include "raw_client.h"
 #include "support/console_sim.h"
@@ -103,6 +105,8 @@ TEST(ConsoleSimGroups, StoreRefusedFaultStoresNothing) {
 }
 
 TEST(ConsoleSimGroups, ReadsSelectionCommands) {
+  std::vector<std::int64_t> one_to_99999(99999);
+  std::iota(one_to_99999.begin(), one_to_99999.end(), 1);
   const struct {
     std::string text;
     std::optional<std::vector<std::int64_t>> ids;
@@ -117,10 +121,17 @@ TEST(ConsoleSimGroups, ReadsSelectionCommands) {
       {"1 2", std::nullopt},
       {"Spot", std::nullopt},
       {"0", std::nullopt},
+      {"1 Thru 99999 + 1 Thru 99999", one_to_99999},
+      {"1 Thru 99999 + 100001 Thru 100002",
+       std::nullopt},  // more fixtures than one selection holds
   };
   for (const auto& c : cases) {
     EXPECT_EQ(console_sim::parse_selection(console_sim::split_words(c.text)), c.ids) << c.text;
   }
+  // A line of many ranges is refused on its count of numbers, not held whole first.
+  std::string many = "1 Thru 99999";
+  for (int i = 0; i < 20; ++i) many += " + 1 Thru 99999";
+  EXPECT_EQ(console_sim::parse_selection(console_sim::split_words(many)), std::nullopt);
 }
 
 }  // namespace

@@ -107,6 +107,16 @@ std::vector<std::string> ConsoleSim::received_lines() const {
   return lines;
 }
 
+std::optional<std::uint64_t> ConsoleSim::peak_memory_bytes() const {
+#ifdef __linux__
+  std::ifstream status("/proc/" + std::to_string(process_.process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // in kB
+  }
+#endif
+  return std::nullopt;
+}
+
 int ConsoleSim::connections_opened() const {
   const auto j = read_json(drive_ / "sim-state" / "connections.json");
   return j.is_object() ? j.value("opened", 0) : 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ class ConsoleSim {
   int successful_imports() const;
   // The group table, by rising number.
   std::vector<StoredGroup> groups() const;
+
+  // The simulator process's peak resident memory so far (Linux; nullopt elsewhere).
+  std::optional<std::uint64_t> peak_memory_bytes() const;
 
   // Stops the simulator (closes its standard input and asks it to end, forced after 5 s).
   // Idempotent; the destructor calls it.

@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <set>
+#include <iterator>
 
 #include "replies.h"
 
@@ -10,7 +10,6 @@ namespace plexaro::console_sim {
 namespace {
 
 constexpr double import_delay = 0.3;  // the console takes a moment to read a patch file
-constexpr std::int64_t max_selection = 100000;
 
 const std::string not_executed = "COMMAND NOT EXECUTED";
 
@@ -67,7 +66,16 @@ std::vector<std::string> split_words(const std::string& line) {
 }
 
 std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::string>& words) {
-  std::set<std::int64_t> ids;
+  // One line of many ranges could name billions of numbers: the numbers named, repeats
+  // counted, are bounded as well as the fixtures selected, which bounds both the memory and
+  // the time that one line takes.
+  constexpr std::size_t max_named = 10 * kMaxSelection;
+  std::vector<std::int64_t> ids;
+  std::size_t named = 0;
+  const auto tidy = [&ids] {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  };
   std::size_t i = 0;
   for (;;) {
     if (i >= words.size()) return std::nullopt;
@@ -82,13 +90,21 @@ std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::
     }
     const auto lo = std::min(*first, last);
     const auto hi = std::max(*first, last);
-    if (hi - lo >= max_selection) return std::nullopt;
-    for (auto id = lo; id <= hi; ++id) ids.insert(id);
+    if (hi - lo >= static_cast<std::int64_t>(kMaxSelection)) return std::nullopt;
+    named += static_cast<std::size_t>(hi - lo + 1);
+    if (named > max_named) return std::nullopt;
+    for (auto id = lo; id <= hi; ++id) ids.push_back(id);
+    if (ids.size() > 2 * kMaxSelection) {
+      tidy();
+      if (ids.size() > kMaxSelection) return std::nullopt;
+    }
     if (i == words.size()) break;
     if (words[i] != "+") return std::nullopt;
     ++i;
   }
-  return std::vector<std::int64_t>(ids.begin(), ids.end());
+  tidy();
+  if (ids.size() > kMaxSelection) return std::nullopt;
+  return ids;
 }
 
 Reply CommandLine::execute(const std::string& line) {
@@ -98,6 +114,12 @@ Reply CommandLine::execute(const std::string& line) {
   const std::string output = run(line, words, reply);
   const auto& flood = state_.options().faults.flood_prefix;
   const bool flooded = flood && starts_with_ascii_nocase(line, *flood);
+  if (flooded) reply.shared_output.reset();
+  if (reply.shared_output) {
+    reply.text = replies::echo(line);
+    reply.after = "\r\n" + replies::prompt(folder_name());
+    return reply;
+  }
   reply.text = replies::echo(line) +
                (flooded ? replies::flood(state_.options().faults.flood_bytes) : output) + "\r\n" +
                replies::prompt(folder_name());
@@ -113,9 +135,12 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
   if (is(words[0], "List") && words.size() == 2) {
     const bool two_blank = state_.options().layout == ListingLayout::two_blank;
     if (is(words[1], "FixtureType") || is(words[1], "FixtureTypes")) {
-      return two_blank
-                 ? replies::fixture_type_listing_two_blank(state_.library(), state_.instances())
-                 : replies::fixture_type_listing(state_.library(), state_.instances());
+      reply.shared_output = state_.fixture_type_listing([this, two_blank] {
+        return two_blank
+                   ? replies::fixture_type_listing_two_blank(state_.library(), state_.instances())
+                   : replies::fixture_type_listing(state_.library(), state_.instances());
+      });
+      return {};
     }
     if (is(words[1], "Group") || is(words[1], "Groups")) {
       return two_blank ? replies::group_listing_two_blank(state_.groups())
@@ -176,9 +201,14 @@ std::string CommandLine::select_fixtures(const std::vector<std::string>& words) 
   const auto ids = parse_selection(std::vector<std::string>(words.begin() + 1, words.end()));
   if (!ids) return replies::error_line(72, not_executed + " - not a fixture selection");
   // With no values active the console adds a selection to the one it holds.
-  std::set<std::int64_t> selected(selection_.begin(), selection_.end());
-  selected.insert(ids->begin(), ids->end());
-  selection_.assign(selected.begin(), selected.end());
+  std::vector<std::int64_t> selected;
+  selected.reserve(selection_.size() + ids->size());
+  std::set_union(selection_.begin(), selection_.end(), ids->begin(), ids->end(),
+                 std::back_inserter(selected));
+  // Each command adds to what is held, so the whole selection has the bound of one.
+  if (selected.size() > kMaxSelection)
+    return replies::error_line(72, not_executed + " - selection too large");
+  selection_ = std::move(selected);
   return {};
 }
 
@@ -200,7 +230,8 @@ std::string CommandLine::store(const std::string& line) {
   if (state_.options().faults.store_refused)
     return replies::error_line(41, "STORE REFUSED - group is locked");
   if (selection_.empty()) return replies::error_line(40, "NOTHING SELECTED");
-  state_.store_group(static_cast<int>(*number), name, selection_);
+  if (!state_.store_group(static_cast<int>(*number), name, selection_))
+    return replies::error_line(42, "STORE FAILED - no room for more grouped fixtures");
   return replies::info_line("Group " + std::to_string(*number) + " '" + name + "' stored with " +
                             std::to_string(selection_.size()) + " fixtures");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@
 namespace plexaro::console_sim {
 
 struct Reply {
-  std::string text;  // the whole reply: echo, output, prompt
+  // The whole reply: echo, output, prompt; or, where shared_output is set, what comes before it
+  // (the echo), with `after` (the line end and the prompt) following it.
+  std::string text;
+  std::shared_ptr<const std::string> shared_output;
+  std::string after;
   bool is_login = false;
   std::optional<double> own_delay_seconds;  // console seconds; none: the usual short delay
 };
@@ -57,7 +62,9 @@ struct Word {
   bool quoted = false;
 };
 std::vector<Word> split_quoted_words(const std::string& line);
-// "1 Thru 3 + 5" -> 1, 2, 3, 5 (rising, no repeats); nullopt when it is no selection.
+// "1 Thru 3 + 5" -> 1, 2, 3, 5 (rising, no repeats); nullopt when it is no selection, or one
+// of more than kMaxSelection fixtures.
+inline constexpr std::size_t kMaxSelection = 100'000;
 std::optional<std::vector<std::int64_t>> parse_selection(const std::vector<std::string>& words);
 
 }  // namespace plexaro::console_sim

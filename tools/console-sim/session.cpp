@@ -53,7 +53,7 @@ class Connection {
       else
         pause(*reply.own_delay_seconds);
       const auto kind = reply.is_login ? FaultPlace::Kind::login : FaultPlace::Kind::command;
-      if (!answer(reply.text, kind, line)) return;
+      if (!answer(reply, kind, line)) return;
     }
   }
 
@@ -99,6 +99,28 @@ class Connection {
     else
       place.prefix = faults_.late_prefix;
     return strikes(place, kind, line);
+  }
+
+  bool cutting_faults() const {
+    return faults_.close_mid_reply || faults_.reset || faults_.split_pieces > 1 ||
+           faults_.split_utf8;
+  }
+
+  bool answer(const Reply& reply, FaultPlace::Kind kind, const std::string& line) {
+    if (!reply.shared_output) return answer(reply.text, kind, line);
+    // The faults that cut a reply at a place in it need it whole: only the tests use them.
+    if (cutting_faults())
+      return answer(reply.text + *reply.shared_output + reply.after, kind, line);
+    if (faults_.silent) return true;
+    if (late_applies(kind, line)) pause(faults_.late_seconds);
+    // Sent from the shared listing itself: a client that never reads holds this connection's
+    // thread, not a copy of the listing.
+    const std::string& shared = *reply.shared_output;
+    if (!send(reply.text)) return false;
+    for (std::size_t from = 0; from < shared.size(); from += flood_chunk) {
+      if (!send(std::string_view(shared).substr(from, flood_chunk))) return false;
+    }
+    return send(reply.after);
   }
 
   // Sends one reply as the faults say. Returns false when the connection is over.
@@ -159,7 +181,7 @@ class Connection {
     return send(text.substr(from));
   }
 
-  bool send(const std::string& bytes) {
+  bool send(std::string_view bytes) {
     asio::error_code ec;
     asio::write(socket_, asio::buffer(bytes), ec);
     return !ec;

@@ -96,11 +96,34 @@ std::vector<Group> SimState::groups() const {
   return out;
 }
 
-void SimState::store_group(int number, const std::string& name,
+std::shared_ptr<const std::string> SimState::fixture_type_listing(
+    const std::function<std::string()>& build) {
+  std::lock_guard building(listing_mutex_);
+  std::uint64_t version = 0;
+  {
+    std::lock_guard lock(mutex_);
+    version = patch_version_;
+  }
+  if (!listing_ || listing_version_ != version) {
+    // The old listing goes before the new one is made; a connection still sending it keeps
+    // its own reference.
+    listing_.reset();
+    listing_ = std::make_shared<const std::string>(build());
+    listing_version_ = version;
+  }
+  return listing_;
+}
+
+bool SimState::store_group(int number, const std::string& name,
                            std::vector<std::int64_t> fixture_ids) {
   std::lock_guard lock(mutex_);
+  const auto old = groups_.find(number);
+  const std::size_t replaced = old == groups_.end() ? 0 : old->second.fixture_ids.size();
+  if (grouped_fixtures_ - replaced + fixture_ids.size() > kMaxGroupedFixtures) return false;
+  grouped_fixtures_ = grouped_fixtures_ - replaced + fixture_ids.size();
   groups_[number] = Group{number, name, std::move(fixture_ids)};
   write_groups_locked();
+  return true;
 }
 
 int SimState::selected_drive() const {
@@ -129,6 +152,7 @@ ImportResult SimState::import(const std::string& base_name, bool keep) {
   if (result.ok && keep) {
     std::lock_guard lock(mutex_);
     patched_ = result.fixtures;
+    ++patch_version_;
     ++imports_;
     write_patch_locked();
   }

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,12 +51,21 @@ class SimState {
   void connection_opened();
   void connection_closed();
 
-  std::vector<FixtureType> library() const { return library_; }
+  // Never changes after start, so it is read without the lock.
+  const std::vector<FixtureType>& library() const { return library_; }
   // How many patched fixtures use each fixture type number.
   std::map<std::int64_t, int> instances() const;
+  // The fixture-type listing, made by `build` once for each patch the console holds (its Used
+  // column counts the patched fixtures) and shared by every connection that asks: a library of
+  // a hundred thousand types lists tens of MB, and twenty clients that never read their replies
+  // would otherwise hold twenty copies, and build them at once.
+  std::shared_ptr<const std::string> fixture_type_listing(
+      const std::function<std::string()>& build);
   std::vector<Group> groups() const;
-  // Stores or replaces group `number`.
-  void store_group(int number, const std::string& name, std::vector<std::int64_t> fixture_ids);
+  // Stores or replaces group `number`; false (nothing stored) where the groups would then hold
+  // more than kMaxGroupedFixtures fixtures in all.
+  bool store_group(int number, const std::string& name, std::vector<std::int64_t> fixture_ids);
+  static constexpr std::size_t kMaxGroupedFixtures = 1'000'000;
 
   const std::vector<Drive>& drives() const { return drives_; }
   int selected_drive() const;
@@ -83,6 +94,13 @@ class SimState {
   int selected_drive_ = 1;
   int opened_ = 0;
   int open_now_ = 0;
+  std::uint64_t patch_version_ = 0;  // counts the changes of patched_
+  std::size_t grouped_fixtures_ = 0;
+
+  // Held while a listing is built, so that connections asking at once wait for one build.
+  std::mutex listing_mutex_;
+  std::shared_ptr<const std::string> listing_;
+  std::uint64_t listing_version_ = 0;
 
   std::mutex log_mutex_;
   std::ofstream log_;
