@@ -20,6 +20,18 @@ using test_support::ConsoleSim;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A store of 100,000 fixtures can take longer than the client's quiet wait on a loaded machine
+// (and under the sanitizers): its reply is read until it has come.
+std::string store_reply(RawClient& client, const std::string& line) {
+  client.send_line(line);
+  std::string reply;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (reply.find("stored") == std::string::npos && reply.find("Error") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    reply += client.read_quiet();
+  return reply;
+}
+
 TEST(ConsoleSimBounds, SelectionsAndGroupsHoldBoundedCountsOfFixtures) {
   ConsoleSim sim;
   auto client = logged_in(sim.port());
@@ -29,11 +41,11 @@ TEST(ConsoleSimBounds, SelectionsAndGroupsHoldBoundedCountsOfFixtures) {
   EXPECT_THAT(client->command("Fixture 100000"), Not(HasSubstr("Error")));
   // Ten groups of 100,000 fill what the groups may hold; replacing one stays within it.
   for (int number = 1; number <= 10; ++number) {
-    EXPECT_THAT(client->command("Store Group " + std::to_string(number) + " \"G\" Please"),
+    EXPECT_THAT(store_reply(*client, "Store Group " + std::to_string(number) + " \"G\" Please"),
                 HasSubstr("stored with 100000 fixtures"));
   }
-  EXPECT_THAT(client->command("Store Group 3 \"Again\" Please"), HasSubstr("stored"));
-  EXPECT_THAT(client->command("Store Group 11 \"More\" Please"), HasSubstr("Error #42"));
+  EXPECT_THAT(store_reply(*client, "Store Group 3 \"Again\" Please"), HasSubstr("stored"));
+  EXPECT_THAT(store_reply(*client, "Store Group 11 \"More\" Please"), HasSubstr("Error #42"));
   EXPECT_EQ(sim.groups().size(), 10u);
 }
 
