@@ -41,6 +41,8 @@ std::optional<std::string> caught_failure(RunHost& host, const FailureStatus& st
 }
 
 void run_guarded(RunHost& host, const FailureStatus& status, const std::function<void()>& body) {
+  // The host's stop reaches every step of the run's conversations, whoever started the run.
+  const console::StopScope stop([&host] { return host.stop_requested(); });
   if (const auto failed = caught_failure(host, status, body)) host.set_busy(false, *failed);
 }
 

@@ -26,7 +26,8 @@ std::optional<std::string> caught_failure(RunHost& host, const FailureStatus& st
                                           const std::function<void()>& body);
 
 // caught_failure for a whole run: a failure leaves the busy state with its status. body leaves
-// the busy state itself on success.
+// the busy state itself on success. While body works, every console step on this thread ends
+// the run (quietly, with status.other) once host.stop_requested() says so.
 void run_guarded(RunHost& host, const FailureStatus& status, const std::function<void()>& body);
 
 // The log line of a failure other than the console error.

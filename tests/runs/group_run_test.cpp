@@ -216,5 +216,39 @@ TEST(GroupRun, ConnectionClosedDuringTheSecondConversationKeepsGroupsStoredSoFar
   EXPECT_TRUE(sim.wait_until_no_connections());
 }
 
+// The host says stop once the console has received the first Store: that step ends, the next
+// is never sent, and the run ends quietly, giving the busy state back.
+class StoppingHost : public ScriptedHost {
+ public:
+  explicit StoppingHost(const ConsoleSim& sim) : sim_(sim) {}
+  bool stop_requested() const override {
+    for (const std::string& line : sim_.received_lines()) {
+      if (line.starts_with("Store")) return true;
+    }
+    return false;
+  }
+
+ private:
+  const ConsoleSim& sim_;
+};
+
+TEST(GroupRun, AStopThroughTheHostEndsTheRunAtItsNextStep) {
+  TempDir dir;
+  ConsoleSim sim(sim_options(dir));
+  StoppingHost host(sim);
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+
+  ASSERT_EQ(sim.groups().size(), 1u);
+  EXPECT_EQ(sim.groups()[0].name, "Spot");
+  EXPECT_THAT(sim.received_lines().back(), StartsWith("Store"));
+  EXPECT_EQ(host.status(), "⚠ エラー発生");
+  EXPECT_FALSE(host.busy());
+  for (const std::string& line : host.log())
+    EXPECT_THAT(line, ::testing::Not(StartsWith("エラー")));
+  EXPECT_FALSE(host.logged("Group作成が完了しました。"));
+  EXPECT_TRUE(sim.wait_until_no_connections());
+}
+
 }  // namespace
 }  // namespace plexaro::runs::testing
