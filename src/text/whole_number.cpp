@@ -11,7 +11,7 @@ constexpr bool ascii_white_space(unsigned char b) {
   return (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20);
 }
 
-enum class AsciiResult { number, not_a_number, not_ascii };
+enum class AsciiResult { Number, NotANumber, NotAscii };
 
 // The common case of a workbook cell: plain ASCII. No calls, one comparison per digit for the
 // range. Any byte from 0x80 up hands the text to the general reader.
@@ -21,9 +21,9 @@ AsciiResult parse_ascii(std::string_view s, std::int64_t& out) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   while (pos < end && ascii_white_space(at(pos))) ++pos;
   while (end > pos && ascii_white_space(at(end - 1))) --end;
-  if (pos < end && at(pos) >= 0x80) return AsciiResult::not_ascii;
-  if (end > pos && at(end - 1) >= 0x80) return AsciiResult::not_ascii;
-  if (pos == end) return AsciiResult::not_a_number;
+  if (pos < end && at(pos) >= 0x80) return AsciiResult::NotAscii;
+  if (end > pos && at(end - 1) >= 0x80) return AsciiResult::NotAscii;
+  if (pos == end) return AsciiResult::NotANumber;
 
   bool negative = false;
   if (at(pos) == '+' || at(pos) == '-') {
@@ -43,17 +43,17 @@ AsciiResult parse_ascii(std::string_view s, std::int64_t& out) {
       any_digit = true;
       after_underscore = false;
     } else if (b == '_') {
-      if (!any_digit || after_underscore) return AsciiResult::not_a_number;
+      if (!any_digit || after_underscore) return AsciiResult::NotANumber;
       after_underscore = true;
     } else if (b >= 0x80) {
-      return AsciiResult::not_ascii;
+      return AsciiResult::NotAscii;
     } else {
-      return AsciiResult::not_a_number;
+      return AsciiResult::NotANumber;
     }
   }
-  if (!any_digit || after_underscore || overflow) return AsciiResult::not_a_number;
+  if (!any_digit || after_underscore || overflow) return AsciiResult::NotANumber;
   out = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
-  return AsciiResult::number;
+  return AsciiResult::Number;
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ AsciiResult parse_ascii(std::string_view s, std::int64_t& out) {
 std::optional<std::int64_t> parse_whole_number(std::string_view utf8) {
   std::int64_t ascii_value = 0;
   switch (parse_ascii(utf8, ascii_value)) {
-    case AsciiResult::number:
+    case AsciiResult::Number:
       return ascii_value;
-    case AsciiResult::not_a_number:
+    case AsciiResult::NotANumber:
       return std::nullopt;
-    case AsciiResult::not_ascii:
+    case AsciiResult::NotAscii:
       break;
   }
 
