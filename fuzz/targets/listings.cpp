@@ -31,10 +31,7 @@ std::size_t occurrences(std::string_view haystack, std::string_view needle) {
 
 bool has_line_break(const std::string& s) {
   for (const char32_t c : text::to_u32(s)) {
-    if (c == U'\n' || c == U'\r' || (c >= 0x0B && c <= 0x0C) || (c >= 0x1C && c <= 0x1E) ||
-        c == 0x85 || c == 0x2028 || c == 0x2029) {
-      return true;
-    }
+    if (c == U'\n' || c == U'\r') return true;
   }
   return false;
 }

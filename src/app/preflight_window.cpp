@@ -309,7 +309,10 @@ bool PreflightWindow::start_console_check() {
   update_console_button();
   setCursor(Qt::BusyCursor);
   console_line_->setStyleSheet(QString());
-  console_line_->setText(QStringLiteral("⏳ コンソールの機材一覧を取得しています..."));
+  // The comparison lists every fixture of the console, not only the workbook's: it must see the
+  // ones the workbook lacks. On a large show that takes a while, which is said before it starts.
+  console_line_->setText(QStringLiteral(
+      "⏳ コンソールの全機材の一覧を取得しています(機材の多いショーでは時間がかかります)..."));
   console_line_->show();
 
   QPointer<PreflightWindow> self(this);
@@ -331,6 +334,8 @@ bool PreflightWindow::start_console_check() {
       line = qs(patch::console_summary_line(result->report));
       failed = false;
     } catch (const console::MA2ConnectionError& error) {
+      line = qs(std::string("⚠ ") + error.what());
+    } catch (const console::ListingUnreadableError& error) {
       line = qs(std::string("⚠ ") + error.what());
     } catch (const std::exception& error) {
       line = QStringLiteral("⚠ コンソールと照合できませんでした: %1").arg(qs(error.what()));

@@ -10,6 +10,7 @@
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
+#include "console/console.h"
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
 #include "runs/console_patch.h"
@@ -37,8 +38,10 @@ const char* const kHelp =
     "             footprints; without it each counts one channel\n"
     "\n"
     "Prints one JSON object per finding and line, then {\"summary\": {...}}.\n"
-    "Exit status: 0 without errors (warnings allowed), 1 when an error-level finding exists,\n"
-    "2 for a usage error or input that cannot be read, 3 when the map cannot be written.\n";
+    "Exit status: 0 without errors (warnings allowed), 1 when an error-level finding exists\n"
+    "or a console REPLY is no listing (it prints \"コンソールの一覧を読み取れませんでした\"), 2 "
+    "for a\n"
+    "usage error or input that cannot be read, 3 when the map cannot be written.\n";
 
 const char* kind_name(patch::FindingKind kind) {
   switch (kind) {
@@ -178,6 +181,10 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
       if (!types_path.empty()) types = read_file(types_path);
       console_patch = runs::console_patch_from_replies(read_file(listing_path), types);
     }
+  } catch (const console::ListingUnreadableError& error) {
+    // A reply that is no listing: the check says so, as the window does, and finds nothing.
+    err << error.what() << '\n';
+    return 1;
   } catch (const std::exception& error) {
     err << "check: " << error.what() << '\n';
     return 2;

@@ -12,8 +12,10 @@
 namespace plexaro::cli {
 
 // `about` is the help up to its exit-status paragraph; `print` writes the output for the
-// file's content. A FILE that cannot be read throws as read_file does (status 1 from main).
+// file's content and returns false where it is no listing, which gives status 1 with
+// "コンソールの一覧を読み取れませんでした" on the error stream. A FILE that cannot be read throws
+// as read_file does (status 1 from main).
 Command file_command(const std::string& summary, const std::string& about,
-                     std::function<void(const std::string& content, std::ostream& out)> print);
+                     std::function<bool(const std::string& content, std::ostream& out)> print);
 
 }  // namespace plexaro::cli

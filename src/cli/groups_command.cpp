@@ -15,14 +15,16 @@ const char* const kAbout =
     "Reads FILE, a saved reply of the console command \"List Group\" (UTF-8), and prints the\n"
     "used group numbers in ascending order, one per line. A line counts when it starts with\n"
     "the word Group and two numbers, the second followed by white space or the end of the line\n"
-    "(a group without a name); the second number is the group number.\n";
+    "(a group without a name); the second number is the group number. A reply with neither a\n"
+    "title line, a group line nor \"WARNING, NO OBJECTS FOUND FOR LIST\" is no listing.\n";
 
 const CommandRegistrar registrar(
     "groups", file_command("list the used group numbers of a saved \"List Group\" reply", kAbout,
                            [](const std::string& content, std::ostream& out) {
-                             for (const auto number : console::parse_group_numbers(content)) {
-                               out << number << "\n";
-                             }
+                             const auto groups = console::parse_group_listing(content);
+                             if (!groups) return false;
+                             for (const auto& [number, name] : *groups) out << number << "\n";
+                             return true;
                            }));
 
 }  // namespace

@@ -129,6 +129,8 @@ void ConsoleConnection::close() {
 
 bool ConsoleConnection::is_open() const { return impl_ && impl_->open; }
 
+bool ConsoleConnection::prints_prompt() const { return impl_ && impl_->prints_prompt; }
+
 ConsoleConnection::Impl& ConsoleConnection::impl() {
   if (!impl_) throw std::logic_error("the console connection was moved away");
   return *impl_;
@@ -140,14 +142,20 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
   if (holds_line_break(username) || holds_line_break(password)) {
     throw std::invalid_argument(kCredentialLineBreakMessage);
   }
+  if (username.find('"') != std::string::npos || password.find('"') != std::string::npos) {
+    throw std::invalid_argument(kCredentialQuoteMessage);
+  }
   if (!(time_scale >= 0.0)) throw std::invalid_argument("time scale must not be negative");
   StopScope::throw_if_stopped();
 
   ConsoleConnection conn(open_socket(host, port, time_scale));
-  conn.impl().echo_mask = detail::LoginEchoMask(username, password);
-  recv_all(conn, pacing::kGreetingWait);
+  detail::LoginLine login = detail::compose_login_line(username, password);
+  const std::string login_line = login.line;
+  conn.impl().echo_mask = detail::LoginEchoMask(std::move(login));
+  const std::string greeting = recv_all(conn, pacing::kGreetingWait);
   // Never logged: the line carries the password.
-  step(conn, "Login " + username + " " + password, pacing::kLogin);
+  const std::string reply = step(conn, login_line, pacing::kLogin);
+  conn.impl().prints_prompt = detail::holds_prompt(greeting) || detail::holds_prompt(reply);
   return conn;
 }
 
@@ -164,30 +172,57 @@ void send_line(ConsoleConnection& conn, std::string_view text) {
   if (ec) throw std::system_error(ec);
 }
 
-std::string recv_all(ConsoleConnection& conn, double wait_sec) {
+namespace {
+
+// How a read ends: at the first quiet wait (as every reply is read), or, on a console that
+// prompts, at the prompt: after a quiet wait that did not end the reply, or at once.
+enum class ReadEnd { quiet, prompt_after_quiet, prompt };
+
+struct RawRead {
+  std::string text;
+  bool whole = true;  // false: the prompt was awaited and did not come by the deadline
+};
+
+RawRead read_reply(ConsoleConnection& conn, double wait_sec, ReadEnd end,
+                   const ReplyComplete& complete) {
   using Clock = std::chrono::steady_clock;
   auto& impl = open_impl(conn);
   impl.timeout = wait_sec;
   const auto wait = scaled(wait_sec, impl.time_scale);
-  // At time scale 0 every wait is zero, and a zero deadline would fail every read.
+  // At time scale 0 every wait is zero, and a zero deadline would fail every read; awaiting a
+  // prompt still needs a bound, and receives that do not spin.
   const bool bounded = impl.time_scale > 0.0;
-  const auto deadline = Clock::now() + scaled(pacing::kReadDeadline, impl.time_scale);
-  std::string raw;
+  const bool awaits = end != ReadEnd::quiet && impl.prints_prompt;
+  const auto deadline = Clock::now() + (bounded ? scaled(pacing::kReadDeadline, impl.time_scale)
+                                                : scaled(pacing::kReadDeadline, 1.0));
+  constexpr auto kShortestPromptWait = std::chrono::milliseconds(10);
+  bool at_prompt_only = awaits && end == ReadEnd::prompt;
+  const auto finished = [&](const std::string& raw) {
+    return detail::ends_with_prompt(raw) && (!complete || complete(raw));
+  };
+  RawRead read;
+  std::string& raw = read.text;
   std::array<char, 4096> buffer{};
   while (!impl.ended) {
+    if (at_prompt_only && finished(raw)) break;
     auto limit = wait;
+    if (at_prompt_only && limit < kShortestPromptWait) limit = kShortestPromptWait;
     bool deadline_first = false;
-    if (bounded) {
+    if (bounded || at_prompt_only) {
       const auto left =
           std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-      if (left <= std::chrono::nanoseconds::zero()) give_up(conn, kReplyNeverEndsMessage);
-      deadline_first = left < wait;
+      if (left <= std::chrono::nanoseconds::zero()) {
+        if (!at_prompt_only) give_up(conn, kReplyNeverEndsMessage);
+        read.whole = false;
+        break;
+      }
+      deadline_first = left < limit;
       if (deadline_first) limit = left;
     }
     const auto [ec, received] = run_bounded(impl, limit, [&](auto done) {
       impl.socket.async_read_some(asio::buffer(buffer), std::move(done));
     });
-    raw.append(buffer.data(), received);
+    impl.telnet.append(std::string_view(buffer.data(), received), raw);
     if (raw.size() > kMaxReplyBytes) give_up(conn, kReplyTooLargeMessage);
     if (!ec) continue;
     if (ec == asio::error::eof) {
@@ -195,20 +230,52 @@ std::string recv_all(ConsoleConnection& conn, double wait_sec) {
       break;
     }
     if (ec == asio::error::timed_out) {
-      if (deadline_first) give_up(conn, kReplyNeverEndsMessage);
+      if (deadline_first && !at_prompt_only) give_up(conn, kReplyNeverEndsMessage);
+      if (at_prompt_only) continue;  // the deadline is looked at on the next turn
+      // The quiet wait is over: as the steps are paced, unless this console has not yet ended
+      // the reply with its prompt.
+      if (awaits && !finished(raw)) {
+        at_prompt_only = true;
+        continue;
+      }
       break;
     }
     throw std::system_error(ec);
   }
+  if (awaits && !finished(raw)) read.whole = false;
   // Decoded once, after joining, so a character split across receives stays whole; checked
   // byte by byte rather than widened to code points, which would take four times the reply.
-  return text::valid_utf8(impl.echo_mask.filter(raw));
+  raw = text::valid_utf8(impl.echo_mask.filter(raw));
+  return read;
+}
+
+ListingReply listing_read(ConsoleConnection& conn, double wait_sec, ReadEnd end,
+                          const ReplyComplete& complete) {
+  RawRead read = read_reply(conn, wait_sec, end, complete);
+  if (conn.impl().ended) give_up(conn, kReplyCutShortMessage);
+  return {std::move(read.text), read.whole};
+}
+
+}  // namespace
+
+std::string recv_all(ConsoleConnection& conn, double wait_sec) {
+  return read_reply(conn, wait_sec, ReadEnd::quiet, {}).text;
 }
 
 std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec) {
   std::string reply = recv_all(conn, wait_sec);
   if (conn.impl().ended) give_up(conn, kReplyCutShortMessage);
   return reply;
+}
+
+ListingReply recv_listing(ConsoleConnection& conn, double wait_sec, const ReplyComplete& complete) {
+  return listing_read(conn, wait_sec, ReadEnd::prompt_after_quiet, complete);
+}
+
+ListingReply recv_to_prompt(ConsoleConnection& conn, double wait_sec,
+                            const ReplyComplete& complete) {
+  return listing_read(conn, wait_sec, conn.prints_prompt() ? ReadEnd::prompt : ReadEnd::quiet,
+                      complete);
 }
 
 void pause(const ConsoleConnection& conn, double seconds) {
@@ -240,6 +307,22 @@ std::string step(ConsoleConnection& conn, std::string_view command, StepPacing p
   send_line(conn, command);
   pause(conn, pacing.pause);
   return reply == Reply::whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);
+}
+
+ListingReply list_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                       const ReplyComplete& complete) {
+  StopScope::throw_if_stopped();
+  send_line(conn, command);
+  pause(conn, pacing.pause);
+  return recv_listing(conn, pacing.wait, complete);
+}
+
+ListingReply prompt_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                         const ReplyComplete& complete) {
+  if (!conn.prints_prompt()) return list_step(conn, command, pacing, complete);
+  StopScope::throw_if_stopped();
+  send_line(conn, command);
+  return recv_to_prompt(conn, pacing.wait, complete);
 }
 
 }  // namespace plexaro::console

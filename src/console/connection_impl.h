@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/login_echo.h"
+#include "console/reply_framing.h"
 
 namespace plexaro::console {
 
@@ -20,6 +21,10 @@ struct ConsoleConnection::Impl {
   bool ended = false;
   // Follows the stream across reads: the login echo may come late and in pieces.
   detail::LoginEchoMask echo_mask;
+  // Negotiation bytes may be cut across reads too.
+  detail::TelnetFilter telnet;
+  // The greeting or the login reply showed a prompt: this console ends every reply with one.
+  bool prints_prompt = false;
 };
 
 }  // namespace plexaro::console

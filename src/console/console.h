@@ -68,6 +68,23 @@ inline constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
 // line apart and smuggle further command lines onto the console.
 inline constexpr const char* kCredentialLineBreakMessage =
     "ユーザー名またはパスワードに改行を含めることはできません。";
+// Likewise for a double quote: the login line quotes a credential that holds a blank, and a
+// quote inside would end that argument early.
+inline constexpr const char* kCredentialQuoteMessage =
+    "ユーザー名またはパスワードに「\"」を含めることはできません。";
+
+// A listing that decisions rest on did not come back as a listing: neither its title line nor
+// the console's "nothing found" warning, or, on a console that prompts, no prompt after it by
+// the read deadline. Unreadable is not empty: what rests on the listing is not done. The
+// message is for the user.
+class ListingUnreadableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kListingUnreadableMessage = "コンソールの一覧を読み取れませんでした";
+inline constexpr const char* kUsedGroupsUnreadableMessage =
+    "使用中のGroup番号を読み取れませんでした。Groupは作成しません。";
 
 // The pause after one command of a conversation and the quiet wait that reads its reply, in
 // seconds at time scale 1.0.
@@ -124,6 +141,8 @@ class ConsoleConnection {
   double current_timeout() const;
   void close();
   bool is_open() const;
+  // The greeting or the login reply showed a prompt: this console ends each reply with one.
+  bool prints_prompt() const;
 
   // The socket state, for the console sources only (connection_impl.h defines it).
   Impl& impl();
@@ -133,10 +152,12 @@ class ConsoleConnection {
 };
 
 // Opens the connection (each resolved address in turn, at most kConnectTimeout each), reads
-// the greeting, sends "Login {username} {password}", pauses and reads the reply. Whether the
-// login was accepted is not examined. MA2ConnectionError (kConnectFailedMessage) when no
-// address accepts; std::invalid_argument for a credential holding CR or LF; other socket
-// errors pass through as std::system_error.
+// the greeting, sends "Login {username} {password}" (each between double quotes where it holds
+// a blank or a single quote), pauses and reads the reply. Whether the login was accepted is not
+// examined; whether the console prompts is learned from the greeting and that reply.
+// MA2ConnectionError (kConnectFailedMessage) when no address accepts; std::invalid_argument for
+// a credential holding CR, LF or a double quote; other socket errors pass through as
+// std::system_error.
 ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t port,
                                         const std::string& username, const std::string& password,
                                         double time_scale = 1.0);
@@ -146,7 +167,8 @@ ConsoleConnection ma2_connect_and_login(const std::string& host, std::int64_t po
 void send_line(ConsoleConnection& conn, std::string_view text);
 
 // Reads until the console has been quiet for wait_sec (scaled by conn.time_scale()) or the
-// stream ends, then decodes everything once as UTF-8, U+FFFD for each invalid sequence. The
+// stream ends, then decodes everything once as UTF-8, U+FFFD for each invalid sequence. Telnet
+// negotiation bytes are taken out as they arrive and never answered. The
 // console's echo of the login line comes back with its password as "***", in whichever read
 // it arrives. ConsoleReplyError, with the connection closed, when the read is still going at
 // pacing::kReadDeadline (scaled) or has received more than kMaxReplyBytes.
@@ -155,6 +177,27 @@ std::string recv_all(ConsoleConnection& conn, double wait_sec = pacing::kDefault
 // stream that the console has ended is a ConsoleReplyError (kReplyCutShortMessage) instead of
 // a shorter reply.
 std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec);
+
+// A reply read until the console had finished it: whole is false where the console prompts and
+// the reply did not end with its prompt (and the listing) by pacing::kReadDeadline.
+struct ListingReply {
+  std::string text;
+  bool whole = true;
+};
+// Tells, from the reply so far (raw UTF-8), whether it holds what was asked for; empty: any
+// reply that ends with the prompt will do.
+using ReplyComplete = std::function<bool(std::string_view)>;
+
+// recv_whole_reply for a listing that decisions rest on: after the quiet wait, a reply of a
+// console that prompts is read on until it ends with the prompt and `complete` holds it, or
+// the deadline passes. On a console that prints no prompt, recv_whole_reply.
+ListingReply recv_listing(ConsoleConnection& conn, double wait_sec,
+                          const ReplyComplete& complete = {});
+// For a console that prompts: read until the reply ends with the prompt and `complete` holds
+// it, with no quiet wait; wait_sec only bounds each receive. On one that prints none,
+// recv_listing.
+ListingReply recv_to_prompt(ConsoleConnection& conn, double wait_sec,
+                            const ReplyComplete& complete = {});
 
 // Blocks for seconds * conn.time_scale().
 void pause(const ConsoleConnection& conn, double seconds);
@@ -194,6 +237,15 @@ class StopScope {
   const StopScope* outer_;
 };
 
+// step for a listing: sends command, pauses and reads it with recv_listing.
+ListingReply list_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                       const ReplyComplete& complete = {});
+// A command of our own after the console has shown that it prompts: sent without a pause and
+// read with recv_to_prompt, so it takes as long as the console does. On a console that prints
+// no prompt, list_step with the full pacing. Stops as step() does.
+ListingReply prompt_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
+                         const ReplyComplete& complete = {});
+
 // Where a conversation writes its log lines: one call per message; a message that begins with
 // "\n" shows after an empty line.
 using LogLine = std::function<void(const std::string&)>;
@@ -207,6 +259,9 @@ using LogLine = std::function<void(const std::string&)>;
 // The reply of "List FixtureType" as entries, in listing order. Its title line holds at least
 // LongName and DMXFootprint. Never fails.
 std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply);
+// The same, nullopt when the reply is no fixture-type listing at all: no title line, no
+// fixture-type line and no "nothing found" warning.
+std::optional<std::vector<FixtureTypeEntry>> read_fixturetype_listing(std::string_view reply);
 // The group numbers that the reply of "List Group" shows as used.
 std::set<std::int64_t> parse_group_numbers(std::string_view reply);
 // The groups of a "List Group" reply: group number -> name as listed (trimmed; empty for a
@@ -243,7 +298,9 @@ std::optional<std::vector<FixtureListEntry>> parse_fixture_listing(std::string_v
 
 // The two listing conversations. Besides the errors of the connection, ConsoleReplyError where
 // the console ends the stream before the listing's quiet wait is over: a cut listing is no
-// shorter one.
+// shorter one; ListingUnreadableError where the reply is no listing or, on a console that
+// prompts, did not end with its prompt by the read deadline (kListingUnreadableMessage for the
+// fixture types, kUsedGroupsUnreadableMessage for the groups).
 std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std::int64_t port,
                                                     const std::string& username,
                                                     const std::string& password,
@@ -256,7 +313,7 @@ std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::in
 // What the console already holds, for the patch check: the replies of "List Fixture" and of
 // "List FixtureType", asked in that order on one connection. Besides the errors of the
 // connection, ConsoleReplyError where the console cuts a listing off (a part of the patch is no
-// patch).
+// patch), ListingUnreadableError where it did not finish one with its prompt.
 struct PatchListings {
   std::string fixtures;
   std::string types;
@@ -271,30 +328,37 @@ inline constexpr const char* kImportCommand = "Import \"generated_patch\" At Lay
 
 // The import conversation, once the patch file is in the importexport folder: logs in; for
 // "CD EditSetup", "SelectDrive 1" and kImportCommand logs "送信: {command}", sends it and logs
-// its reply; goes back with "CD Root" (reply not logged); then reads the console's own patch
-// with "List Fixture", whose whole reply it returns, and closes. The answers to the commands do
-// not tell whether the console patched anything: its patch list does. ConsoleReplyError where
-// the console cuts that listing off.
-std::string import_patch_file(const std::string& host, std::int64_t port,
-                              const std::string& username, const std::string& password,
-                              const LogLine& log, double time_scale = 1.0);
+// its reply; goes back with "CD Root" (reply not logged); then reads back the console's own
+// patch with read_back_commands ("List Fixture 1 Thru 3 + 5", the fixtures just written, in
+// pieces), and closes. The answers to the commands do not tell whether the console patched
+// anything: its patch list does. The first piece is paced as a listing; on a console that
+// prompts every later one ends at its prompt. The fixtures listed by all pieces, in order;
+// nullopt when a piece is no fixture table or did not end with the prompt by the deadline.
+// ConsoleReplyError where the console cuts a listing off.
+std::optional<std::vector<FixtureListEntry>> import_patch_file(
+    const std::string& host, std::int64_t port, const std::string& username,
+    const std::string& password, const std::vector<std::string>& read_back_commands,
+    const LogLine& log, double time_scale = 1.0);
 
 // One group as the group conversation stores it.
 struct GroupStore {
   std::int64_t number = 0;
   std::string name;  // as planned, for the log
   std::size_t fixture_count = 0;
-  std::string selection_command;  // selects the group's fixtures
-  std::string store_command;      // stores them as group `number`
+  // Select the group's fixtures, each adding to the one before: one line unless the selection
+  // is too long for one.
+  std::vector<std::string> selection_commands;
+  std::string store_command;  // stores them as group `number`
 };
 
 // The group conversation: logs in; for each group, in order, logs "\n-- {name} ({count}台) ->
-// Group {number}", clears the selection, sends its selection and its store command and logs
-// the store's reply; then reads the groups back with "List Group", whose whole reply it
-// returns, and closes. ConsoleReplyError where the console cuts that listing off.
-std::string store_groups(const std::string& host, std::int64_t port, const std::string& username,
-                         const std::string& password, const std::vector<GroupStore>& groups,
-                         const LogLine& log, double time_scale = 1.0);
+// Group {number}", clears the selection, sends its selection lines (the first paced as the
+// selection, each later one ending at the prompt on a console that prompts) and its store
+// command and logs the store's reply; then reads the groups back with "List Group", and
+// closes. The listing's reply; ConsoleReplyError where the console cuts that listing off.
+ListingReply store_groups(const std::string& host, std::int64_t port, const std::string& username,
+                          const std::string& password, const std::vector<GroupStore>& groups,
+                          const LogLine& log, double time_scale = 1.0);
 
 // The path of the first Internal drive entry (name='Internal', white space, path='...') in a
 // SelectDrive reply; entries with an empty path do not count.

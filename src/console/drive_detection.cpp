@@ -72,11 +72,12 @@ std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
                                    double time_scale) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
   step(conn, "CD EditSetup", pacing::kDetectEditSetup, Reply::whole);
-  const std::string drives = step(conn, "SelectDrive", pacing::kDetectSelectDrive, Reply::whole);
+  const ListingReply drives = list_step(conn, "SelectDrive", pacing::kDetectSelectDrive);
   step(conn, "CD Root", pacing::kDetectRoot, Reply::whole);
   conn.close();
 
-  const auto drive_path = find_internal_drive_path(drives);
+  // A drive list that never ended may have lost the very entry that names the drive.
+  const auto drive_path = drives.whole ? find_internal_drive_path(drives.text) : std::nullopt;
   if (!drive_path) throw MA2ConnectionError(kNoInternalDriveMessage);
   // A NUL cuts the folder short where it becomes a path, and other controls make a folder
   // nobody meant: better no folder than a wrong one.

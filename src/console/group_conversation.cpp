@@ -5,9 +5,9 @@
 
 namespace plexaro::console {
 
-std::string store_groups(const std::string& host, std::int64_t port, const std::string& username,
-                         const std::string& password, const std::vector<GroupStore>& groups,
-                         const LogLine& log, double time_scale) {
+ListingReply store_groups(const std::string& host, std::int64_t port, const std::string& username,
+                          const std::string& password, const std::vector<GroupStore>& groups,
+                          const LogLine& log, double time_scale) {
   ConsoleConnection conn = ma2_connect_and_login(host, port, username, password, time_scale);
   for (const GroupStore& group : groups) {
     log("\n-- " + group.name + " (" + std::to_string(group.fixture_count) + "台) -> Group " +
@@ -15,10 +15,17 @@ std::string store_groups(const std::string& host, std::int64_t port, const std::
     // A selection adds to what the console holds selected: without this every group would also
     // hold the fixtures of the groups stored before it.
     step(conn, "ClearSelection", pacing::kGroupClear);
-    step(conn, group.selection_command, pacing::kGroupSelect);
+    for (std::size_t i = 0; i < group.selection_commands.size(); ++i) {
+      if (i == 0)
+        step(conn, group.selection_commands[i], pacing::kGroupSelect);
+      else
+        prompt_step(conn, group.selection_commands[i], pacing::kGroupSelect);
+    }
     log(step(conn, group.store_command, pacing::kGroupStore));
   }
-  std::string listing = step(conn, "List Group", pacing::kGroupList, Reply::whole);
+  ListingReply listing =
+      list_step(conn, "List Group", pacing::kGroupList,
+                [](std::string_view text) { return parse_group_listing(text).has_value(); });
   conn.close();
   return listing;
 }

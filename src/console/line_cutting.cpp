@@ -6,23 +6,10 @@ namespace plexaro::console::detail {
 
 namespace {
 
-bool is_line_break(char32_t c) {
-  switch (c) {
-    case U'\n':
-    case U'\r':
-    case 0x0B:
-    case 0x0C:
-    case 0x1C:
-    case 0x1D:
-    case 0x1E:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-      return true;
-    default:
-      return false;
-  }
-}
+// Only CR and LF: the console ends its lines with them, and any other separator inside a
+// reply is part of a name (a fixture or group name can hold a VT or a U+2028), which cut there
+// would read as a row of its own.
+bool is_line_break(char32_t c) { return c == U'\n' || c == U'\r'; }
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 
 namespace plexaro::console::detail {
 
-// Cuts at CR LF, LF, CR, VT, FF, U+001C..U+001E, NEL, U+2028 and U+2029. No line keeps its
-// break; a break at the very end does not start a further, empty line.
+// Cuts at CR LF, LF and CR only. No line keeps its break; a break at the very end does not
+// start a further, empty line.
 std::vector<std::u32string_view> cut_lines(std::u32string_view text);
 
 // Moves pos past a run of white space; false when there was none.

@@ -151,25 +151,36 @@ GroupTable read_group_table(std::string_view reply) {
 }
 
 // One listing conversation: login, the command, its pause and read, then close before the
-// reply is looked at.
-std::string read_listing(const std::string& host, std::int64_t port, const std::string& username,
-                         const std::string& password, double time_scale, std::string_view command) {
+// reply is looked at. An unreadable reply is no empty listing.
+template <typename Read>
+auto read_listing(const std::string& host, std::int64_t port, const std::string& username,
+                  const std::string& password, double time_scale, std::string_view command,
+                  Read read, const char* unreadable_message) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
-  std::string reply = step(conn, command, pacing::kList, Reply::whole);
+  const ListingReply reply = list_step(
+      conn, command, pacing::kList, [&](std::string_view text) { return read(text).has_value(); });
   conn.close();
-  return reply;
+  auto listed = read(reply.text);
+  if (!reply.whole || !listed) throw ListingUnreadableError(unreadable_message);
+  return std::move(*listed);
 }
 
 }  // namespace
 
 std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply) {
+  return read_fixturetype_listing(reply).value_or(std::vector<FixtureTypeEntry>{});
+}
+
+std::optional<std::vector<FixtureTypeEntry>> read_fixturetype_listing(std::string_view reply) {
   const std::u32string wide = detail::listing_text(reply);
   std::vector<FixtureTypeEntry> entries;
   std::optional<TitleLine> titles;
   bool seen_object = false;
+  bool nothing_found = false;
   for (const auto line : detail::cut_lines(wide)) {
     const auto object = fixturetype_line(line);
     if (!object) {
+      if (detail::is_no_objects_line(line)) nothing_found = true;
       if (!seen_object) {
         if (auto found = detail::read_title_line(line, {U"LongName", U"DMXFootprint"}))
           titles = found;
@@ -182,6 +193,7 @@ std::vector<FixtureTypeEntry> parse_fixturetype_text(std::string_view reply) {
     entries.push_back(cells ? fixturetype_by_titles(object->number, *cells, *titles)
                             : fixturetype_by_columns(*object));
   }
+  if (!titles && !seen_object && !nothing_found) return std::nullopt;
   return entries;
 }
 
@@ -201,26 +213,34 @@ std::vector<FixtureTypeEntry> fetch_ma_fixturetypes(const std::string& host, std
                                                     const std::string& username,
                                                     const std::string& password,
                                                     double time_scale) {
-  return parse_fixturetype_text(
-      read_listing(host, port, username, password, time_scale, "List FixtureType"));
+  return read_listing(host, port, username, password, time_scale, "List FixtureType",
+                      read_fixturetype_listing, kListingUnreadableMessage);
 }
 
 std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::int64_t port,
                                                 const std::string& username,
                                                 const std::string& password, double time_scale) {
-  return parse_group_numbers(
-      read_listing(host, port, username, password, time_scale, "List Group"));
+  const auto groups = read_listing(host, port, username, password, time_scale, "List Group",
+                                   parse_group_listing, kUsedGroupsUnreadableMessage);
+  std::set<std::int64_t> used;
+  for (const auto& [number, name] : groups) used.insert(number);
+  return used;
 }
 
 PatchListings fetch_patch_listings(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
                                    double time_scale) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
-  PatchListings listings;
-  listings.fixtures = step(conn, "List Fixture", pacing::kList, Reply::whole);
-  listings.types = step(conn, "List FixtureType", pacing::kList, Reply::whole);
+  const ListingReply fixtures =
+      list_step(conn, "List Fixture", pacing::kList,
+                [](std::string_view text) { return parse_fixture_listing(text).has_value(); });
+  const ListingReply types =
+      list_step(conn, "List FixtureType", pacing::kList,
+                [](std::string_view text) { return read_fixturetype_listing(text).has_value(); });
   conn.close();
-  return listings;
+  // Half a patch compared as the whole would make the rest of the console's fixtures look free.
+  if (!fixtures.whole || !types.whole) throw ListingUnreadableError(kListingUnreadableMessage);
+  return {fixtures.text, types.text};
 }
 
 }  // namespace plexaro::console

@@ -6,9 +6,36 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plexaro::console::detail {
+
+// The login line as sent: "Login {username} {password}" as typed, or, where either of the two
+// holds a blank or a single quote, "Login \"{username}\" \"{password}\"", the form the console's
+// manual gives, so that the console reads each as one argument. A double quote cannot stand
+// inside the quotes, so the connection refuses such a credential before it is composed.
+// password_at is where the password, its quote included, starts.
+struct LoginLine {
+  std::string line;
+  std::size_t password_at = 0;
+};
+
+inline bool needs_quotes(std::string_view word) {
+  return word.find_first_of(" \t'") != std::string_view::npos;
+}
+
+inline LoginLine compose_login_line(std::string_view username, std::string_view password) {
+  const bool quoted = needs_quotes(username) || needs_quotes(password);
+  const auto word = [quoted](std::string_view w) {
+    return quoted ? "\"" + std::string(w) + "\"" : std::string(w);
+  };
+  LoginLine login;
+  login.line = "Login " + word(username) + " ";
+  login.password_at = login.line.size();
+  login.line += word(password);
+  return login;
+}
 
 // Every byte that continues "Login {username} " into the password is replaced: a run of such
 // bytes shows as "***", whether it arrives in one read or in several. A partial echo that breaks
@@ -18,9 +45,9 @@ class LoginEchoMask {
  public:
   LoginEchoMask() = default;
   LoginEchoMask(std::string_view username, std::string_view password)
-      : line_("Login " + std::string(username) + " " + std::string(password)),
-        secret_from_(line_.size() - password.size()),
-        fallback_(line_.size(), 0) {
+      : LoginEchoMask(compose_login_line(username, password)) {}
+  explicit LoginEchoMask(LoginLine login)
+      : line_(std::move(login.line)), secret_from_(login.password_at), fallback_(line_.size(), 0) {
     // Knuth-Morris-Pratt: the longest proper prefix of the line that ends each prefix.
     for (std::size_t i = 1, k = 0; i < line_.size(); ++i) {
       while (k > 0 && line_[i] != line_[k]) k = fallback_[k - 1];

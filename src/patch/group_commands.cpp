@@ -93,6 +93,54 @@ std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_id
   return command;
 }
 
+std::vector<std::string> build_selection_commands(std::vector<std::int64_t> fixture_ids,
+                                                  std::string_view command_word,
+                                                  std::size_t max_ids, std::size_t max_bytes) {
+  if (fixture_ids.empty()) throw std::invalid_argument("build_selection_commands: no fixture IDs");
+  std::sort(fixture_ids.begin(), fixture_ids.end());
+  const std::string head = std::string(command_word) + " ";
+  std::vector<std::string> commands;
+  std::string command;
+  std::size_t ids_in_command = 0;
+  const auto add_run = [&](std::int64_t from, std::int64_t to) {
+    std::string term = std::to_string(from);
+    if (to != from) term += " Thru " + std::to_string(to);
+    const std::size_t count = static_cast<std::size_t>(to - from) + 1;
+    if (!command.empty() && (command.size() + 3 + term.size() > max_bytes ||
+                             (max_ids != 0 && ids_in_command + count > max_ids))) {
+      commands.push_back(std::move(command));
+      command.clear();
+      ids_in_command = 0;
+    }
+    command += command.empty() ? head : " + ";
+    command += term;
+    ids_in_command += count;
+  };
+  std::size_t first = 0;
+  while (first < fixture_ids.size()) {
+    std::size_t last = first;
+    while (last + 1 < fixture_ids.size() &&
+           fixture_ids[last] != std::numeric_limits<std::int64_t>::max() &&
+           fixture_ids[last + 1] == fixture_ids[last] + 1) {
+      ++last;
+    }
+    // A run longer than a line may select is cut into runs that each fill what is left of one.
+    std::int64_t from = fixture_ids[first];
+    const std::int64_t to = fixture_ids[last];
+    while (max_ids != 0) {
+      const std::size_t room = ids_in_command < max_ids ? max_ids - ids_in_command : max_ids;
+      if (static_cast<std::uint64_t>(to - from) + 1 <= room) break;
+      const std::int64_t part_end = from + static_cast<std::int64_t>(room) - 1;
+      add_run(from, part_end);
+      from = part_end + 1;
+    }
+    add_run(from, to);
+    first = last + 1;
+  }
+  commands.push_back(std::move(command));
+  return commands;
+}
+
 std::string group_store_name(std::string_view name) {
   std::string cleaned = text::command_line_text(name);
   std::erase(cleaned, '"');

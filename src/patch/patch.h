@@ -121,6 +121,18 @@ class GroupNumberAllocator {
 };
 // "Fixture 1 Thru 3 + 5 + 7 Thru 9"
 std::string build_fixture_selection_command(std::vector<std::int64_t> fixture_ids);
+// The longest selection command line sent: a selection past it goes as several commands, each
+// adding to the one before (the console adds a selection to the one it holds). 4,000 bytes fit
+// the smallest line buffer a Telnet server is commonly built with (4 KiB) with room for the
+// line end, and still take a type of 120,000 fixtures with every other ID in about 130 lines.
+inline constexpr std::size_t kMaxSelectionCommandBytes = 4000;
+// {command_word} followed by the selection of fixture_ids ("1 Thru 3 + 5"), as few lines as the
+// bounds allow: each at most max_bytes long, and, where max_ids is not 0, each selecting at
+// most max_ids fixture IDs. IDs rise across the lines; a repeated ID opens a run of its own as
+// in build_fixture_selection_command, whose line this is when it fits.
+std::vector<std::string> build_selection_commands(
+    std::vector<std::int64_t> fixture_ids, std::string_view command_word = "Fixture",
+    std::size_t max_ids = 0, std::size_t max_bytes = kMaxSelectionCommandBytes);
 // The name as the store command hands it to the console: printable characters only (no
 // control characters, no line or paragraph separators: text::command_line_text) and no double
 // quote, which would end the quoted name.

@@ -45,9 +45,24 @@ std::optional<ConsoleCheck> check_console_patch(
     const console::TypeMatches& type_matches, std::string_view listing_reply) {
   const auto listing = console::parse_fixture_listing(listing_reply);
   if (!listing) return std::nullopt;
-  std::map<std::int64_t, const console::FixtureListEntry*> by_id;
-  for (const auto& entry : *listing) {
-    if (entry.fixture_id) by_id.emplace(*entry.fixture_id, &entry);
+  return check_console_patch(records, type_matches, *listing);
+}
+
+ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& records,
+                                 const console::TypeMatches& type_matches,
+                                 const std::vector<console::FixtureListEntry>& listing) {
+  // Every listed line of an ID, in listing order; a line that confirms a fixture is used up, so
+  // that an ID written twice needs two lines that fit.
+  struct Listed {
+    std::vector<const console::FixtureListEntry*> lines;
+    std::vector<bool> used;
+  };
+  std::map<std::int64_t, Listed> by_id;
+  for (const auto& entry : listing) {
+    if (!entry.fixture_id) continue;
+    Listed& listed = by_id[*entry.fixture_id];
+    listed.lines.push_back(&entry);
+    listed.used.push_back(false);
   }
   ConsoleCheck check;
   for (const auto& record : records) {
@@ -58,18 +73,30 @@ std::optional<ConsoleCheck> check_console_patch(
     // An address the file cannot hold is never confirmed: no listed patch can equal it.
     const auto expected_at = dmx::Address{record.universe, record.address}.absolute();
     const auto found = by_id.find(record.fixture_id);
+    const console::FixtureListEntry* shown = nullptr;
+    bool confirmed = false;
     if (found != by_id.end()) {
-      const auto& listed = *found->second;
-      if (expected_at && listed.type_no == expected_no && listed.universe && listed.address &&
-          dmx::Address{*listed.universe, *listed.address}.absolute() == expected_at) {
-        ++check.ok;
-        continue;
+      Listed& listed = found->second;
+      for (std::size_t i = 0; i < listed.lines.size() && !confirmed; ++i) {
+        const auto& line = *listed.lines[i];
+        if (listed.used[i]) continue;
+        if (!shown) shown = &line;
+        if (expected_at && line.type_no == expected_no && line.universe && line.address &&
+            dmx::Address{*line.universe, *line.address}.absolute() == expected_at) {
+          listed.used[i] = true;
+          confirmed = true;
+        }
       }
+      if (!shown) shown = listed.lines.front();
+    }
+    if (confirmed) {
+      ++check.ok;
+      continue;
     }
     check.mismatches.push_back(
         "Fixture " + std::to_string(record.fixture_id) + " (" + record.fixture_name_raw +
         "): 期待 No." + std::to_string(expected_no) + " " + patch_notation(expected_at, record) +
-        " / コンソール " + (found == by_id.end() ? "一覧になし" : listed_text(*found->second)));
+        " / コンソール " + (shown ? listed_text(*shown) : "一覧になし"));
   }
   return check;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
+#include "console/console.h"
 #include "console/fixture_type_entry.h"
 
 namespace plexaro::runs {
@@ -34,9 +35,16 @@ struct ConsoleCheck {
 // Every fixture of the patch file (the records whose type is matched, as build_xml writes
 // them) looked up by fixture ID in the "List Fixture" reply: confirmed when it is listed with
 // the matched type's No and at the file's address. nullopt when the reply is no fixture table.
+// The read-backs are confirmed only when every fixture or group is; an unreadable listing
+// confirms nothing.
 std::optional<ConsoleCheck> check_console_patch(
     const std::vector<addresslist::AddressRecord>& records,
     const console::TypeMatches& type_matches, std::string_view listing_reply);
+// The same against the listed fixtures. An ID's listed lines count as a set: a fixture is
+// confirmed by a line of its ID with its type and address, each line confirming one fixture.
+ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& records,
+                                 const console::TypeMatches& type_matches,
+                                 const std::vector<console::FixtureListEntry>& listing);
 
 // The log lines of a patch check: "コンソールで確認: {total} 台中 {ok} 台が一致", then the first
 // mismatch lines and "ほか N 台" for the rest.

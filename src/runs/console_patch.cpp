@@ -1,6 +1,7 @@
 #include "runs/console_patch.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "console/console.h"
 
@@ -9,15 +10,19 @@ namespace plexaro::runs {
 patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
                                                std::optional<std::string_view> types_reply) {
   const auto listed = console::parse_fixture_listing(fixture_reply);
-  if (!listed)
-    throw std::runtime_error("コンソールの機材一覧(List Fixture)を読み取れませんでした。");
+  if (!listed) throw console::ListingUnreadableError(console::kListingUnreadableMessage);
   patch::ConsolePatch result;
   result.fixtures.reserve(listed->size());
   for (const console::FixtureListEntry& entry : *listed) {
     result.fixtures.push_back({entry.number, entry.name, entry.fixture_id, entry.fixture_type,
                                entry.type_no, entry.universe, entry.address});
   }
-  if (types_reply) result.types = console::parse_fixturetype_text(*types_reply);
+  if (types_reply) {
+    // Without its types every console fixture would count one channel and look smaller.
+    auto types = console::read_fixturetype_listing(*types_reply);
+    if (!types) throw console::ListingUnreadableError(console::kListingUnreadableMessage);
+    result.types = std::move(*types);
+  }
   return result;
 }
 

@@ -15,14 +15,15 @@
 namespace plexaro::runs {
 
 // The replies of "List Fixture" and "List FixtureType" as the check takes them. Without the
-// types every console fixture counts one channel. Throws std::runtime_error where the fixture
-// reply is no fixture table.
+// types every console fixture counts one channel. Throws console::ListingUnreadableError where
+// a reply is no listing.
 patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
                                                std::optional<std::string_view> types_reply);
 
 // The replies of console::fetch_patch_listings as the check takes them, with its errors:
 // MA2ConnectionError where the console cannot be reached; console::ConsoleReplyError where it
-// cuts a listing off.
+// cuts a listing off; console::ListingUnreadableError where a reply is no listing or did not
+// end with the console's prompt.
 patch::ConsolePatch fetch_console_patch(const std::string& host, std::int64_t port,
                                         const std::string& username, const std::string& password,
                                         double time_scale = 1.0);

@@ -40,18 +40,18 @@ std::vector<console::GroupStore> stores_for(RunHost& host,
     const std::string sent = patch::group_store_name(group.name);
     if (sent != group.name) host.print(group_name_changed_line(group.name, sent));
     stores.push_back({number, group.name, group.fixture_ids.size(),
-                      patch::build_fixture_selection_command(group.fixture_ids),
+                      patch::build_selection_commands(group.fixture_ids),
                       patch::build_store_command(number, group.name)});
   }
   return stores;
 }
 
-// Logs the check; false when a stored group is missing or named otherwise. A listing that
-// cannot be read leaves the run as done, unconfirmed.
+// Logs the check; false when a stored group is missing or named otherwise, or the listing
+// cannot be read.
 bool report_group_check(RunHost& host, const std::optional<ConsoleCheck>& check) {
   if (!check) {
     host.print(kListingUnreadableLine);
-    return true;
+    return false;
   }
   for (const auto& line : group_check_lines(*check)) host.print(line);
   return check->confirmed();
@@ -70,14 +70,16 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
 
     const std::vector<patch::PlannedGroup> plan = patch::plan_groups(host.working_data().records());
     const std::vector<console::GroupStore> stores = stores_for(host, plan, std::move(used_numbers));
-    const std::string listing =
+    const console::ListingReply listing =
         console::store_groups(snapshot.host, port, snapshot.username, snapshot.password, stores,
                               detail::log_to(host), host.time_scale());
     std::vector<std::pair<std::int64_t, std::string>> stored;
     stored.reserve(stores.size());
     for (const console::GroupStore& store : stores) stored.emplace_back(store.number, store.name);
 
-    const bool confirmed = report_group_check(host, check_console_groups(stored, listing));
+    std::optional<ConsoleCheck> check;
+    if (listing.whole) check = check_console_groups(stored, listing.text);
+    const bool confirmed = report_group_check(host, check);
     host.print("\nGroup作成が完了しました。");
     host.set_busy(false, confirmed ? "✅ Group作成 完了" : "⚠ Group 未確認");
   });

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,12 +20,31 @@ namespace {
 constexpr const char* kPatchFileName = "generated_patch.xml";
 constexpr const char* kPatchCheckWarningTitle = "Import 未確認";
 
-// Logs the check; false when fixtures are missing or differ. A listing that cannot be read
-// leaves the import as done, unconfirmed.
+// The read-back lists the fixtures just written, by ID, in pieces: each reply stays far below
+// the reply cap (1,000 listed lines with long names are a few hundred KiB, where a whole large
+// show would not fit 16 MiB), and no single command asks the console for its whole patch, which
+// can stall it on a large show.
+constexpr std::size_t kReadBackIdsPerCommand = 1000;
+
+std::vector<std::string> read_back_commands(const std::vector<addresslist::AddressRecord>& records,
+                                            const console::TypeMatches& type_matches) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(records.size());
+  for (const auto& record : records) {
+    if (type_matches.contains(record.type_name)) ids.push_back(record.fixture_id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.empty()) return {};
+  return patch::build_selection_commands(std::move(ids), "List Fixture", kReadBackIdsPerCommand);
+}
+
+// Logs the check; false when fixtures are missing or differ, or the listing cannot be read: an
+// import is done only when the console's own patch list shows it.
 bool report_patch_check(RunHost& host, const std::optional<ConsoleCheck>& check) {
   if (!check) {
     host.print(kListingUnreadableLine);
-    return true;
+    return false;
   }
   const std::vector<std::string> lines = patch_check_lines(*check);
   for (const auto& line : lines) host.print(line);
@@ -56,12 +76,14 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
     host.print("\nXMLを生成しました: " + platform::utf8_from_path(output));
 
     const std::int64_t port = read_port(snapshot.port);
-    const std::string listing =
+    const auto listing =
         console::import_patch_file(snapshot.host, port, snapshot.username, snapshot.password,
+                                   read_back_commands(data.records, data.type_matches),
                                    detail::log_to(host), host.time_scale());
 
-    const bool confirmed =
-        report_patch_check(host, check_console_patch(data.records, data.type_matches, listing));
+    std::optional<ConsoleCheck> check;
+    if (listing) check = check_console_patch(data.records, data.type_matches, *listing);
+    const bool confirmed = report_patch_check(host, check);
     host.print("\nImport処理が完了しました。");
     host.set_busy(false, confirmed ? "✅ Import 完了" : "⚠ Import 未確認");
   });

@@ -29,6 +29,10 @@ std::optional<std::string> caught_failure(RunHost& host, const FailureStatus& st
   } catch (const console::MA2ConnectionError& e) {
     host.print(std::string("\n⚠ ") + e.what());
     return status.connection;
+  } catch (const console::ListingUnreadableError& e) {
+    // The console answered: no connection failure, but nothing that rests on the listing is done.
+    host.print(std::string("\n⚠ ") + e.what());
+    return status.other;
   } catch (const std::exception& e) {
     host.print(error_line(e));
     return status.other;

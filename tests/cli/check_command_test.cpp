@@ -200,16 +200,20 @@ TEST_F(CheckCommand, SavedConsoleRepliesAddTheConsolesPatch) {
   ASSERT_EQ(one_channel.lines.size(), 2u);
   EXPECT_EQ(one_channel.lines[0]["kind"], "console_id_taken");
 
-  // A reply that is no fixture table, or the types without the listing.
+  // A reply that is no listing, for the fixtures or for their types: no console findings.
   const std::string nothing = file("nothing.txt", "Error #72: COMMAND NOT EXECUTED\r\n");
-  for (const auto& args :
-       std::vector<std::vector<std::string>>{{"--records", records, "--console-listing", nothing},
-                                             {"--records", records, "--console-types", types}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--records", records, "--console-listing", nothing},
+           {"--records", records, "--console-listing", listing, "--console-types", nothing}}) {
     const auto failed = run(args);
-    EXPECT_EQ(failed.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(failed.status, 1) << ::testing::PrintToString(args);
     EXPECT_TRUE(failed.lines.empty());
-    EXPECT_FALSE(failed.err.empty());
+    EXPECT_EQ(failed.err, "コンソールの一覧を読み取れませんでした\n");
   }
+  // The types without the listing is a usage error.
+  const auto usage = run({"--records", records, "--console-types", types});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(usage.lines.empty());
 }
 
 }  // namespace

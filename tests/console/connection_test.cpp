@@ -58,8 +58,12 @@ TEST(ConnectAndLogin, SilentConsoleGivesAnOpenConnection) {
   const LoginCase cases[] = {
       {"admin", "secret", "Login admin secret"},
       {"", "pw", "Login  pw"},
-      {" op ", "", "Login  op  "},
-      {"照明", "p a\"ss'", "Login 照明 p a\"ss'"},
+      // A blank or a single quote in either puts both between double quotes, so the console
+      // reads each as one argument; anything else goes as typed.
+      {" op ", "", "Login \" op \" \"\""},
+      {"administrator", "my pass", "Login \"administrator\" \"my pass\""},
+      {"o'neil", "p\tw", "Login \"o'neil\" \"p\tw\""},
+      {"照明", "パス", "Login 照明 パス"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -77,16 +81,26 @@ TEST(ConnectAndLogin, SilentConsoleGivesAnOpenConnection) {
   }
 }
 
-TEST(ConnectAndLogin, LineBreakInCredentialsIsRefusedBeforeConnecting) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"admin\r\nDelete Show", "pw"}, {"admin", "pw\n"}, {"ad\rmin", "pw"}};
-  for (const auto& [user, password] : cases) {
+TEST(ConnectAndLogin, LineBreakOrDoubleQuoteInCredentialsIsRefusedBeforeConnecting) {
+  const struct {
+    const char* user;
+    const char* password;
+    const char* message;
+  } cases[] = {
+      {"admin\r\nDelete Show", "pw", kCredentialLineBreakMessage},
+      {"admin", "pw\n", kCredentialLineBreakMessage},
+      {"ad\rmin", "pw", kCredentialLineBreakMessage},
+      // Inside the quotes a double quote would end the argument: "my" pass" is two.
+      {"admin", "my\" pass", kCredentialQuoteMessage},
+      {"ad\"min", "pw", kCredentialQuoteMessage},
+  };
+  for (const auto& c : cases) {
     // The port is closed: a connect attempt would raise MA2ConnectionError instead.
     try {
-      ma2_connect_and_login("127.0.0.1", closed_port(), user, password, kScale);
-      ADD_FAILURE() << "accepted " << user;
+      ma2_connect_and_login("127.0.0.1", closed_port(), c.user, c.password, kScale);
+      ADD_FAILURE() << "accepted " << c.user;
     } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), kCredentialLineBreakMessage);
+      EXPECT_STREQ(e.what(), c.message);
     }
   }
 }
@@ -193,9 +207,13 @@ TEST(RecvAll, DecodesTheJoinedBytesOnce) {
       {{"\xE7", "\x85\xA7\xE6\x98\x8E"}, "照明"},
       {{"\xE7\x85", "\xA7"}, "照"},
       {{"\xF0\x9F", "\x8E\x9B!"}, "\U0001F39B!"},
-      {{"a\xFF", "b"}, "a\uFFFDb"},
-      // A Telnet negotiation (IAC DO ECHO): each byte that is no UTF-8 is one U+FFFD.
-      {{"\xFF\xFD\x01", "ok"}, "\uFFFD\uFFFD\x01ok"},
+      {{"a\xFE", "b"}, "a\uFFFDb"},
+      // Telnet negotiation is taken out, also where a read cuts it: IAC DO ECHO, IAC WILL
+      // SGA, a subnegotiation (IAC SB TTYPE SEND IAC SE), IAC NOP; IAC IAC is one 0xFF byte.
+      {{"\xFF\xFD\x01", "ok"}, "ok"},
+      {{"o\xFF", "\xFB\x03k"}, "ok"},
+      {{"o\xFF\xFA\x18", "\x01\xFF\xF0k\xFF\xF1!"}, "ok!"},
+      {{"a\xFF\xFF", "b"}, "a\uFFFDb"},
       {{"\xE7\x85"}, "\uFFFD"},
   };
   for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/login_echo.h"
+#include "console/reply_framing.h"
 #include "loopback_server.h"
 
 namespace plexaro::console {
@@ -194,6 +195,84 @@ TEST(HostileConsole, ADrivePathWithControlCharactersFailsDetection) {
       EXPECT_STREQ(e.what(), kDrivePathControlMessage);
     }
   }
+}
+
+// What ends a reply: the console's prompt, its last piece without a line end.
+TEST(ReplyFraming, AReplyEndsWithAPromptOnlyWhenItsLastPieceIsOne) {
+  const struct {
+    const char* text;
+    bool ends;
+  } cases[] = {
+      {"Group 1 1    Stage Warm\n\r\r [Fixture]>\x1b[K", true},
+      {"\r [Channel]>\x1b[K", true},
+      {"\x1b[1;36m[Edit Setup]>\x1b[K", true},
+      {"drives\n\r\r /EditSetup >\x1b[K", true},
+      {"[Fixture]>  ", true},
+      // Cut in the middle of a line, or after its line end: not yet.
+      {"Group 1 1    Stage Warm\n\rGroup 2 2   Fro", false},
+      {"Group 1 1    Stage Warm\n\r", false},
+      {"", false},
+      {"\r [Fixture]>\x1b[K\n\r", false},
+      // A prompt followed by more text on its line is no end: the reply goes on.
+      {"\r [Channel]>Please login !", false},
+      {"[Fix[ture]>", false},
+      {" >", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(detail::ends_with_prompt(c.text), c.ends);
+  }
+  EXPECT_TRUE(detail::holds_prompt("Telnet: Login Enabled\r\n [Group]>Please login !\r\n"));
+  EXPECT_TRUE(detail::holds_prompt("Logged in\n\r\r [Fixture]>\x1b[K"));
+  EXPECT_FALSE(detail::holds_prompt("Logged in as User 'administrator'\r\nok >\r\n"));
+  EXPECT_FALSE(detail::holds_prompt(""));
+}
+
+// A console that prompts, whose listing pauses longer than the quiet wait: read on to the
+// prompt. One that showed no prompt at login is read as the steps are paced.
+TEST(ReplyFraming, AListingIsReadOnToThePromptOnlyOnAConsoleThatPrompts) {
+  for (const bool prompts : {true, false}) {
+    SCOPED_TRACE(prompts ? "prompts" : "no prompt");
+    const std::string prompt = prompts ? "\r [Fixture]>\x1b[K" : "";
+    LoopbackServer server([&](Peer& peer) {
+      peer.send("Please login !\r\n" + prompt);
+      while (const auto line = peer.read_line()) {
+        if (line->starts_with("Login")) peer.send("Executing : Login\n\r" + prompt);
+        if (*line == "List Group") {
+          peer.send("Executing : List Group\n\r        No.  Name  Info\n\rGroup 1 1    A\n\r");
+          sleep_ms(150);  // 7.5 console seconds: far past the wait of 2
+          peer.send("Group 2 2    B\n\r" + prompt);
+        }
+      }
+    });
+    auto conn = ma2_connect_and_login("127.0.0.1", server.port(), "u", "p", kScale);
+    EXPECT_EQ(conn.prints_prompt(), prompts);
+    const ListingReply reply = list_step(conn, "List Group", pacing::kList);
+    EXPECT_TRUE(reply.whole);
+    const auto groups = parse_group_listing(reply.text);
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_EQ(groups->size(), prompts ? 2u : 1u);
+  }
+}
+
+// A prompt that never comes: the listing is unreadable once the read deadline passes, and the
+// wait is bounded by it.
+TEST(ReplyFraming, AListingWithoutItsPromptByTheDeadlineIsNotWhole) {
+  LoopbackServer server([](Peer& peer) {
+    peer.send("\r [Channel]>\x1b[K");
+    while (const auto line = peer.read_line()) {
+      if (*line == "List Group") peer.send("Executing : List Group\n\rGroup 1 1    A\n\r");
+    }
+  });
+  auto conn = ma2_connect_and_login("127.0.0.1", server.port(), "u", "p", kScale);
+  const auto start = std::chrono::steady_clock::now();
+  const ListingReply reply = list_step(conn, "List Group", pacing::kList);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(reply.whole);
+  EXPECT_THAT(reply.text, HasSubstr("Group 1 1    A"));
+  EXPECT_GE(took,
+            std::chrono::milliseconds(static_cast<int>(pacing::kReadDeadline * kScale * 1000)));
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace

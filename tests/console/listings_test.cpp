@@ -84,12 +84,10 @@ TEST(FixtureTypeListing, KeepsListingOrderAndSkipsOtherLines) {
                                            entry(2, "Dimmer", "Dim", "Generic", "1", "Mode 0")}));
 }
 
-// Every line break of the console's replies ends a line, so text after it never leaks into the
-// previous line's last column nor hides a line that follows.
-TEST(ReplyLines, EveryLineSeparatorEndsALine) {
-  const std::vector<std::string> separators = {"\r\n", "\n",   "\r",     "\v",     "\f",    "\x1c",
-                                               "\x1d", "\x1e", "\u0085", "\u2028", "\u2029"};
-  for (const auto& sep : separators) {
+// CR LF, LF CR (the console's own), LF and CR end a line, so text after them never leaks into
+// the previous line's last column nor hides a line that follows.
+TEST(ReplyLines, EveryConsoleLineEndEndsALine) {
+  for (const std::string sep : {"\r\n", "\n\r", "\n", "\r"}) {
     SCOPED_TRACE(::testing::PrintToString(sep));
     const std::string fixtures = "FixtureType 1  1  A  a  M" + sep + "FixtureType 2  2  B  b  N" +
                                  sep + "FixtureType 3  3  C";
@@ -97,9 +95,32 @@ TEST(ReplyLines, EveryLineSeparatorEndsALine) {
               (std::vector<FixtureTypeEntry>{entry(1, "A", "a", "M", "", ""),
                                              entry(2, "B", "b", "N", "", ""),
                                              entry(3, "C", "", "", "", "")}));
-    // A group line that a separator ends right after its number is a group without a name.
+    // A group line that a line end ends right after its number is a group without a name.
     const std::string groups = "Group 1 4 Front" + sep + "Group 2 5" + sep + "Group 3 6 Back";
     EXPECT_EQ(parse_group_numbers(groups), (std::set<std::int64_t>{4, 5, 6}));
+  }
+}
+
+// Other separators belong to the text they stand in: a name that holds one and then the shape of
+// a listing row stays one name, and no row the console never listed appears.
+TEST(ReplyLines, OtherSeparatorsStayInsideANameThatLooksLikeARow) {
+  const std::string titles = "            Name         FixId  ChaId  FixtureType   Patch\n\r";
+  for (const std::string sep : {"\v", "\f", "\x1c", "\x1d", "\x1e", "\u0085", "\u2028", "\u2029"}) {
+    SCOPED_TRACE(::testing::PrintToString(sep));
+    const std::string fixtures = titles + "Fixture 1   Dim 1" + sep +
+                                 "Fixture 2 Dim 2  2             1 Dimmer      1.002\n\r"
+                                 "Fixture 3   Dim 3        3             1 Dimmer      1.003\n\r";
+    const auto listed = parse_fixture_listing(fixtures);
+    ASSERT_TRUE(listed.has_value());
+    for (const auto& entry : *listed) EXPECT_NE(entry.fixture_id, std::optional<std::int64_t>(2));
+
+    const std::string groups =
+        "        No.  Name        Info\n\rGroup 7 7    Front" + sep + "Group 50 50 Fake\n\r";
+    const auto group_listing = parse_group_listing(groups);
+    ASSERT_TRUE(group_listing.has_value());
+    EXPECT_EQ(group_listing->size(), 1u);
+    EXPECT_EQ(group_listing->count(50), 0u);
+    EXPECT_EQ(parse_group_numbers(groups), (std::set<std::int64_t>{7}));
   }
 }
 

@@ -100,9 +100,15 @@ TEST(Simulator, SplitCharactersAndTelnetBytesDoNotChangeTheListing) {
   }
 }
 
-TEST(Simulator, SilentConsoleGivesEmptyRepliesAndNoDrive) {
+TEST(Simulator, SilentConsoleGivesNoListingAndNoDrive) {
   ConsoleSim sim(with_faults({"silent"}));
-  EXPECT_TRUE(fixture_types(sim).empty());
+  // Silence is no console without types.
+  try {
+    fixture_types(sim);
+    FAIL() << "a silent console listed its types";
+  } catch (const ListingUnreadableError& e) {
+    EXPECT_STREQ(e.what(), kListingUnreadableMessage);
+  }
   try {
     fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", kScale);
     FAIL() << "a silent console named a drive";
@@ -111,17 +117,27 @@ TEST(Simulator, SilentConsoleGivesEmptyRepliesAndNoDrive) {
   }
 }
 
-// The drive list is caught while it comes within SelectDrive's pause and wait (3 s), and
-// missed when it comes later.
+// The drive list is caught while it comes within SelectDrive's pause and wait (3 s); later
+// than that it is awaited up to its prompt, and missed only on a console that prints none.
 TEST(Simulator, LateDriveList) {
   constexpr double scale = 0.1;
-  {
-    ConsoleSim sim(with_faults({"late:1.5:SelectDrive"}, scale));
+  for (const bool prompt : {true, false}) {
+    SCOPED_TRACE(prompt ? "prompt" : "no prompt");
+    auto options = with_faults({"late:1.5:SelectDrive"}, scale);
+    if (!prompt) options.extra_args = {"--prompt", "none"};
+    ConsoleSim sim(options);
     EXPECT_EQ(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", scale),
               expected_importexport(sim));
   }
   {
     ConsoleSim sim(with_faults({"late:4:SelectDrive"}, scale));
+    EXPECT_EQ(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", scale),
+              expected_importexport(sim));
+  }
+  {
+    auto options = with_faults({"late:4:SelectDrive"}, scale);
+    options.extra_args = {"--prompt", "none"};
+    ConsoleSim sim(options);
     EXPECT_THROW(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", scale),
                  MA2ConnectionError);
   }

@@ -28,18 +28,18 @@ TEST(ConsoleSimConversation, GreetsThenListsFixtureTypesOnlyAfterLogin) {
   ConsoleSim sim;
   RawClient client(sim.port());
   const std::string greeting = client.read_quiet();
-  EXPECT_THAT(greeting, HasSubstr("Please log in"));
-  EXPECT_THAT(greeting, EndsWith("[Channel]>\x1b[K"));
+  // As captured: a prompt before the last text, then the prompt with no line end after it.
+  EXPECT_THAT(greeting, EndsWith("\r\n [Channel]>Please login !\r\n\r [Channel]>\x1b[K"));
 
   EXPECT_THAT(client.command("List FixtureType"), HasSubstr("NOT LOGGED IN"));
   EXPECT_THAT(client.command("Login administrator wrong"), HasSubstr("LOGIN FAILED"));
   EXPECT_THAT(client.command("Login administrator admin"), Not(HasSubstr("Error")));
 
   const std::string reply = client.command("List FixtureType");
-  EXPECT_THAT(reply, EndsWith("[Channel]>\x1b[K"));
+  EXPECT_THAT(reply, EndsWith("\n\r\r [Fixture]>\x1b[K"));
   const auto lines = lines_of(reply);
   ASSERT_FALSE(lines.empty());
-  EXPECT_THAT(lines.front(), EndsWith("List FixtureType"));  // the echo, after a colour reset
+  EXPECT_EQ(lines.front(), "Executing : List FixtureType");
 
   const auto first_entry = std::find_if(lines.begin(), lines.end(), is_entry_line);
   ASSERT_NE(first_entry, lines.begin());
@@ -95,18 +95,42 @@ TEST(ConsoleSimConversation, ListsFixtureTypesInTheEarlierLayoutWhenAsked) {
                                                    "Theatre Optic", "TO", "1", "0", "No"));
 }
 
+// The bytes around a reply, as the console's captures show them, and a console that prints no
+// prompt at all.
+TEST(ConsoleSimConversation, FramesRepliesAsTheConsoleDoesOrWithoutAnyPrompt) {
+  {
+    ConsoleSim sim(ConsoleSim::Options{}.with_groups({{1, "Stage Warm"}}));
+    auto client = logged_in(sim.port());
+    EXPECT_EQ(client->command("List Group"),
+              "Executing : List Group\n\r\x1b[32m        No.  Name        Info  \x1b[0m\n\r"
+              "Group 1 1    Stage Warm\n\r\r [Fixture]>\x1b[K");
+    EXPECT_EQ(client->command("CD Root"), "Executing : CD Root\n\r\r [Fixture]>\x1b[K");
+  }
+  {
+    ConsoleSim::Options options;
+    options.extra_args = {"--prompt", "none"};
+    ConsoleSim sim(options);
+    RawClient client(sim.port());
+    EXPECT_THAT(client.read_quiet(), EndsWith("Telnet: Login Enabled\r\nPlease login !\r\n"));
+    EXPECT_EQ(client.command("Login administrator admin"),
+              "Executing : Login administrator admin\n\r\x1b[32mLogged in as User "
+              "'administrator'\x1b[0m\n\r");
+    EXPECT_EQ(client.command("CD Root"), "Executing : CD Root\n\r");
+  }
+}
+
 TEST(ConsoleSimConversation, EditSetupListsAndSelectsDrivesAndNamesTheFolderInThePrompt) {
   ConsoleSim sim;
   auto client = logged_in(sim.port());
   EXPECT_THAT(client->command("SelectDrive"), HasSubstr("Error #72: COMMAND NOT EXECUTED"));
-  EXPECT_THAT(client->command("CD EditSetup"), EndsWith("[Edit Setup]>\x1b[K"));
+  EXPECT_THAT(client->command("CD EditSetup"), EndsWith("\r /EditSetup >\x1b[K"));
   const std::string drives = client->command("SelectDrive");
   EXPECT_THAT(drives, HasSubstr("1  name='Internal' path='" +
                                 (sim.drive() / "shows").generic_string() + "'"));
   EXPECT_THAT(drives, HasSubstr("name='USB 1'"));
   EXPECT_THAT(client->command("SelectDrive 1"), HasSubstr("Drive 1 'Internal' selected"));
   EXPECT_THAT(client->command("SelectDrive 9"), HasSubstr("Error #72"));
-  EXPECT_THAT(client->command("CD Root"), EndsWith("[Channel]>\x1b[K"));
+  EXPECT_THAT(client->command("CD Root"), EndsWith("\r [Fixture]>\x1b[K"));
   EXPECT_THAT(client->command("Blackout Now"), HasSubstr("Error #72: COMMAND NOT EXECUTED"));
 }
 

@@ -118,7 +118,7 @@ TEST(ConsoleSimFaults, FloodAnswersWithTheGivenAmount) {
   const std::string reply = client->command("List FixtureType");
   EXPECT_GT(reply.size(), 200000u);
   EXPECT_LT(reply.size(), 200200u);
-  EXPECT_THAT(reply, EndsWith("[Channel]>\x1b[K"));
+  EXPECT_THAT(reply, EndsWith(".\r [Fixture]>\x1b[K"));
 }
 
 }  // namespace

@@ -28,10 +28,9 @@ std::vector<std::string> group_lines(const std::string& reply) {
 TEST(ConsoleSimGroups, StoresTheSelectionAndListsItAmongTheGroupsThatWereThere) {
   ConsoleSim sim(ConsoleSim::Options{}.with_groups({{1, "Front"}, {4, "Back"}}));
   auto client = logged_in(sim.port());
-  EXPECT_THAT(
-      lines_of(client->command("List Group")),
-      ElementsAre("\x1b[0mList Group", "\x1b[32m        No.  Name   Info  \x1b[0m",
-                  "Group 1 1    Front", "Group 4 4    Back", "", "\x1b[1;36m[Channel]>\x1b[K"));
+  EXPECT_THAT(lines_of(client->command("List Group")),
+              ElementsAre("Executing : List Group", "\x1b[32m        No.  Name   Info  \x1b[0m",
+                          "Group 1 1    Front", "Group 4 4    Back", "", " [Fixture]>\x1b[K"));
 
   EXPECT_THAT(client->command("Store Group 2 \"Empty\" Please"), HasSubstr("NOTHING SELECTED"));
   EXPECT_THAT(client->command("Fixture 1 Thru 3 + 5"), Not(HasSubstr("Error")));
@@ -67,8 +66,8 @@ TEST(ConsoleSimGroups, AnEmptyGroupTableIsNothingFound) {
   ConsoleSim sim;
   auto client = logged_in(sim.port());
   EXPECT_THAT(lines_of(client->command("List Group")),
-              ElementsAre("\x1b[0mList Group", "WARNING, NO OBJECTS FOUND FOR LIST", "",
-                          "\x1b[1;36m[Channel]>\x1b[K"));
+              ElementsAre("Executing : List Group", "WARNING, NO OBJECTS FOUND FOR LIST", "",
+                          " [Fixture]>\x1b[K"));
 }
 
 TEST(ConsoleSimGroups, AQuotedNameIsANameEvenWhenItReadsAsAKeyword) {

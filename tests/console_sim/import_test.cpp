@@ -103,7 +103,7 @@ TEST(ConsoleSimImport, PatchesEveryFixtureOfTheFileAndCountsInstances) {
   // address as universe.address.
   EXPECT_THAT(
       lines_of(client->command("List Fixture")),
-      ElementsAre("\x1b[0mList Fixture",
+      ElementsAre("Executing : List Fixture",
                   "\x1b[32m            Name           FixId  ChaId  FixtureType            Patch  "
                   "NoParameters  PosX  PosY  PosZ  RotX  RotY  RotZ  Info  RDMID  \x1b[0m",
                   "Fixture 101 Zeta Spot 1    101           3 Zeta Spot Standard   1.001  No    "
@@ -112,7 +112,7 @@ TEST(ConsoleSimImport, PatchesEveryFixtureOfTheFileAndCountsInstances) {
                   "        0.00  0.00  0.00  0.00  0.00  0.00               (1)",
                   "Fixture 201 Mini Par 1     201           8 Mini Par Dim&Strobe  2.003  No    "
                   "        0.00  0.00  0.00  0.00  0.00  0.00               (1)",
-                  "", "\x1b[1;36m[Channel]>\x1b[K"));
+                  "", " [Fixture]>\x1b[K"));
 }
 
 TEST(ConsoleSimImport, ListsNothingBeforeAnImportAndHoldsAPatchGivenAtTheStart) {
@@ -120,7 +120,7 @@ TEST(ConsoleSimImport, ListsNothingBeforeAnImportAndHoldsAPatchGivenAtTheStart) 
     ConsoleSim sim;
     auto client = logged_in(sim.port());
     EXPECT_THAT(client->command("List Fixture"),
-                HasSubstr("\r\nWARNING, NO OBJECTS FOUND FOR LIST\r\n"));
+                HasSubstr("\n\rWARNING, NO OBJECTS FOUND FOR LIST\n\r"));
   }
   const test_support::TempDir dir("plexaro-sim-start-patch");
   std::ofstream(dir.path() / "held.xml", std::ios::binary) << good_patch;
@@ -130,7 +130,7 @@ TEST(ConsoleSimImport, ListsNothingBeforeAnImportAndHoldsAPatchGivenAtTheStart) 
   EXPECT_EQ(sim.patched_fixtures().size(), 3u);
   EXPECT_EQ(sim.successful_imports(), 0);
   auto client = logged_in(sim.port());
-  EXPECT_THAT(client->command("List Fixture"), HasSubstr("\r\nFixture 201 Mini Par 1     201 "));
+  EXPECT_THAT(client->command("List Fixture"), HasSubstr("\n\rFixture 201 Mini Par 1     201 "));
 }
 
 // The console answers as if it had imported, but its patch stays as it was.

@@ -76,7 +76,7 @@ class RawClient {
   asio::ip::tcp::socket socket_;
 };
 
-// The reply's lines, cut at CR LF, LF or CR.
+// The reply's lines, cut at CR LF, LF CR (the console's own line end), LF or CR.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -84,7 +84,9 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     if (text[i] == '\r' || text[i] == '\n') {
       lines.push_back(line);
       line.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size() && text[i] != text[i + 1] &&
+          (text[i + 1] == '\r' || text[i + 1] == '\n'))
+        ++i;
     } else {
       line += text[i];
     }

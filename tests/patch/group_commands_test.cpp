@@ -37,6 +37,55 @@ TEST(SelectionCommand, SortsAndJoinsRuns) {
   }
 }
 
+// A selection too long for one line goes in several, each within the bounds, that together
+// select exactly the IDs: every other ID of 120,000 is a 1.2 MB line in one piece.
+TEST(SelectionCommand, ALongSelectionGoesInPiecesWithinTheBounds) {
+  EXPECT_EQ(build_selection_commands({3, 1, 2, 5}),
+            std::vector<std::string>{"Fixture 1 Thru 3 + 5"});
+  EXPECT_EQ(build_selection_commands({1, 2, 3, 4, 5, 9}, "List Fixture", 2),
+            (std::vector<std::string>{"List Fixture 1 Thru 2", "List Fixture 3 Thru 4",
+                                      "List Fixture 5 + 9"}));
+  EXPECT_EQ(build_selection_commands({1, 2, 3, 7, 8, 9}, "Fixture", 0, 20),
+            (std::vector<std::string>{"Fixture 1 Thru 3", "Fixture 7 Thru 9"}));
+
+  std::vector<std::int64_t> every_other;
+  for (std::int64_t id = 1; id <= 240000; id += 2) every_other.push_back(id);
+  const struct {
+    std::size_t max_ids;
+    const char* word;
+  } bounds[] = {{0, "Fixture"}, {1000, "List Fixture"}};
+  for (const auto& bound : bounds) {
+    const auto commands = build_selection_commands(every_other, bound.word, bound.max_ids);
+    ASSERT_GT(commands.size(), 1u);
+    std::vector<std::int64_t> selected;
+    for (const auto& command : commands) {
+      EXPECT_LE(command.size(), kMaxSelectionCommandBytes);
+      const std::string head = std::string(bound.word) + " ";
+      ASSERT_EQ(command.rfind(head, 0), 0u) << command;
+      std::size_t count = 0;
+      for (std::size_t at = head.size(); at < command.size();) {
+        const std::size_t end = command.find(" + ", at);
+        const std::string term = command.substr(at, end == std::string::npos ? end : end - at);
+        ASSERT_EQ(term.find("Thru"), std::string::npos) << term;
+        selected.push_back(std::stoll(term));
+        ++count;
+        at = end == std::string::npos ? command.size() : end + 3;
+      }
+      if (bound.max_ids != 0) {
+        EXPECT_LE(count, bound.max_ids);
+      }
+    }
+    EXPECT_EQ(selected, every_other);
+  }
+  // A long run is cut so that each line selects at most its share.
+  std::vector<std::int64_t> run(2500);
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<std::int64_t>(i) + 1;
+  run.push_back(3000);
+  EXPECT_EQ(build_selection_commands(run, "List Fixture", 1000),
+            (std::vector<std::string>{"List Fixture 1 Thru 1000", "List Fixture 1001 Thru 2000",
+                                      "List Fixture 2001 Thru 2500 + 3000"}));
+}
+
 TEST(StoreCommand, RemovesDoubleQuotesCrAndLfOnly) {
   EXPECT_EQ(build_store_command(1, "Spot"), "Store Group 1 \"Spot\" Please");
   EXPECT_EQ(build_store_command(12, "Sp\"ot\r\n - F\nO\rH"),

@@ -89,6 +89,29 @@ TEST(PatchCheck, ConfirmsByFixtureIdAndNamesWhatDiffers) {
                           "Fixture 7 (Wash 7): 期待 No.5 2.037 / コンソール 一覧になし"));
 }
 
+// An ID written twice is listed twice: every listed line counts, each confirming one fixture,
+// in whichever order the console lists them.
+TEST(PatchCheck, AnIdWrittenTwiceIsComparedAsASet) {
+  const std::vector<addresslist::AddressRecord> records = {
+      record("Wash", 24, 1, 104), record("Wash", 24, 1, 105), record("Wash", 25, 1, 1),
+      record("Wash", 25, 1, 1)};
+  const auto both = check_console_patch(
+      records, kMatches,
+      listing({row(24, "5 Zeta Wash Basic", "1.105"), row(24, "5 Zeta Wash Basic", "1.104"),
+               row(25, "5 Zeta Wash Basic", "1.001"), row(25, "5 Zeta Wash Basic", "1.001")}));
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(both->confirmed());
+  // One listed line confirms one fixture, not two.
+  const auto once = check_console_patch(
+      records, kMatches,
+      listing({row(24, "5 Zeta Wash Basic", "1.105"), row(24, "5 Zeta Wash Basic", "1.104"),
+               row(25, "5 Zeta Wash Basic", "1.001")}));
+  ASSERT_TRUE(once.has_value());
+  EXPECT_THAT(patch_check_lines(*once),
+              ElementsAre("コンソールで確認: 4 台中 3 台が一致",
+                          "Fixture 25 (Wash 25): 期待 No.5 1.001 / コンソール No.5 1.001"));
+}
+
 TEST(PatchCheck, ShowsTwentyMismatchesAndCountsTheRest) {
   std::vector<addresslist::AddressRecord> records;
   for (std::int64_t id = 1; id <= 25; ++id) records.push_back(record("Spot", id, 1, id));

@@ -165,17 +165,19 @@ TEST(GroupRun, GroupsMissingFromTheConsoleListEndUnconfirmed) {
   EXPECT_EQ(host.status(), "⚠ Group 未確認");
 }
 
-// Without any answer the groups cannot be checked: the run ends as before, saying so.
-TEST(GroupRun, SilentConsoleLeavesTheGroupsUnchecked) {
+// Without any answer the used numbers are unknown: nothing is stored over what may be there.
+TEST(GroupRun, SilentConsoleStoresNothing) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir, kLibrary, {"silent"}));
   ScriptedHost host;
   host.working_data().set_records(rig_records());
   create_groups_worker(host, console_snapshot(sim.port()));
-  EXPECT_THAT(std::vector<std::string>(host.log().end() - 3, host.log().end()),
-              ElementsAre("コンソールの一覧を読み取れませんでした(確認なし)", "",
-                          "Group作成が完了しました。"));
-  EXPECT_EQ(host.status(), "✅ Group作成 完了");
+  EXPECT_THAT(host.log(),
+              ElementsAre("", "使用中のGroup番号を取得しています...", "",
+                          "⚠ 使用中のGroup番号を読み取れませんでした。Groupは作成しません。"));
+  EXPECT_EQ(host.status(), "⚠ エラー発生");
+  EXPECT_TRUE(sim.wait_until_no_connections());
+  EXPECT_THAT(sim.received_lines(), ElementsAre("Login administrator ***", "List Group"));
 }
 
 TEST(GroupRun, ConsoleStoppedBeforeTheFirstConversation) {

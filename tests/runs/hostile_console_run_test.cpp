@@ -54,7 +54,8 @@ TEST(HostileConsoleRun, TheImportLogShowsNoPasswordWhateverTheEchoTiming) {
     snapshot.password = "s3cret";
     snapshot.importexport_dir = dir.file("importexport");
     import_worker(host, snapshot);
-    EXPECT_EQ(host.status(), "✅ Import 完了");
+    // This console lists nothing back, so nothing is confirmed.
+    EXPECT_EQ(host.status(), "⚠ Import 未確認");
     const std::string log = joined(host.log());
     for (std::size_t at = 0; at + 3 <= 6; ++at) {
       EXPECT_THAT(log, Not(HasSubstr(std::string("s3cret").substr(at, 3)))) << log;

@@ -57,7 +57,7 @@ TEST(ImportRun, WritesTheFileReplacingAnOldOneAndTheConsoleImportsEveryFixture) 
   EXPECT_EQ(read_file(file), expected_document());
   EXPECT_THAT(sim.received_lines(),
               ElementsAre("Login administrator ***", "CD EditSetup", "SelectDrive 1",
-                          kImportCommand, "CD Root", "List Fixture"));
+                          kImportCommand, "CD Root", "List Fixture 1 Thru 3 + 101 Thru 102"));
   const auto& log = host.log();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log[0], "");
@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportAfterFileTest,
                                                          AfterFileCase::ConsoleStopped}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ImportRun, SilentConsoleStillCompletes) {
+// Silence is no confirmation: the run ends unconfirmed, saying why.
+TEST(ImportRun, SilentConsoleEndsUnconfirmed) {
   TempDir dir;
   ConsoleSim sim(sim_options(dir, kLibrary, {"silent"}));
   ScriptedHost host;
@@ -167,7 +168,7 @@ TEST(ImportRun, SilentConsoleStillCompletes) {
                                       "送信: SelectDrive 1", std::string("送信: ") + kImportCommand,
                                       "コンソールの一覧を読み取れませんでした(確認なし)", "",
                                       "Import処理が完了しました。"));
-  EXPECT_EQ(host.status(), "✅ Import 完了");
+  EXPECT_EQ(host.status(), "⚠ Import 未確認");
 }
 
 // The console answers every command as if it had imported the file, and patches nothing: its

@@ -40,7 +40,8 @@ TEST(RunOwner, StopsAConversationAtItsNextStep) {
   ASSERT_TRUE(owner.start([&] {
     try {
       console::import_patch_file(
-          sim.host(), sim.port(), "administrator", "admin", [](const std::string&) {}, kScale);
+          sim.host(), sim.port(), "administrator", "admin", {"List Fixture 1"},
+          [](const std::string&) {}, kScale);
     } catch (const console::ConversationStopped&) {
       stopped = true;
       throw;

@@ -27,12 +27,26 @@ std::optional<LoginParts> split_login(const std::string& line) {
   LoginParts parts;
   if (word_end == std::string::npos) return parts;
   parts.user_at = word_end + 1;
-  const auto blank = line.find(' ', parts.user_at);
-  parts.user = line.substr(parts.user_at,
-                           blank == std::string::npos ? std::string::npos : blank - parts.user_at);
+  // A quoted user name runs to its closing quote and may hold blanks.
+  std::size_t blank = line.find(' ', parts.user_at);
+  if (parts.user_at < line.size() && line[parts.user_at] == '"') {
+    const auto close = line.find('"', parts.user_at + 1);
+    if (close != std::string::npos) {
+      parts.user = line.substr(parts.user_at + 1, close - parts.user_at - 1);
+      blank = close + 1 < line.size() && line[close + 1] == ' ' ? close + 1 : std::string::npos;
+    } else {
+      parts.user = line.substr(parts.user_at);
+      blank = std::string::npos;
+    }
+  } else {
+    parts.user = line.substr(
+        parts.user_at, blank == std::string::npos ? std::string::npos : blank - parts.user_at);
+  }
   if (blank != std::string::npos) {
     parts.password_at = blank + 1;
     parts.password = line.substr(parts.password_at);
+    if (parts.password.size() >= 2 && parts.password.front() == '"' && parts.password.back() == '"')
+      parts.password = parts.password.substr(1, parts.password.size() - 2);
   }
   return parts;
 }
@@ -117,13 +131,17 @@ Reply CommandLine::execute(const std::string& line) {
   if (flooded) reply.shared_output.reset();
   if (reply.shared_output) {
     reply.text = replies::echo(line);
-    reply.after = "\r\n" + replies::prompt(folder_name());
+    reply.after = reply_end();
     return reply;
   }
   reply.text = replies::echo(line) +
-               (flooded ? replies::flood(state_.options().faults.flood_bytes) : output) + "\r\n" +
-               replies::prompt(folder_name());
+               (flooded ? replies::flood(state_.options().faults.flood_bytes) : output) +
+               reply_end();
   return reply;
+}
+
+std::string CommandLine::reply_end() const {
+  return state_.options().prompt ? replies::prompt(folder_name()) : std::string();
 }
 
 std::string CommandLine::run(const std::string& line, const std::vector<std::string>& words,
@@ -149,6 +167,9 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
     if (is(words[1], "Fixture") || is(words[1], "Fixtures"))
       return replies::fixture_listing(state_.patched(), state_.library());
   }
+  if (is(words[0], "List") && words.size() > 2 &&
+      (is(words[1], "Fixture") || is(words[1], "Fixtures")))
+    return list_fixtures(words);
   if (is(words[0], "ClearSelection") && words.size() == 1) {
     selection_.clear();
     return {};
@@ -179,6 +200,12 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
   if (is(words[0], "Fixture")) return select_fixtures(words);
   if (is(words[0], "Store")) return store(line);
   return replies::error_line(72, not_executed);
+}
+
+std::string CommandLine::list_fixtures(const std::vector<std::string>& words) {
+  const auto ids = parse_selection(std::vector<std::string>(words.begin() + 2, words.end()));
+  if (!ids) return replies::error_line(72, not_executed + " - not a fixture selection");
+  return replies::fixture_listing(state_.patched_with_ids(*ids), state_.library());
 }
 
 std::string CommandLine::login(const std::string& line) {

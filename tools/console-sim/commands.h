@@ -27,7 +27,10 @@ class CommandLine {
   explicit CommandLine(SimState& state) : state_(state) {}
 
   Reply execute(const std::string& line);
-  std::string folder_name() const { return in_edit_setup_ ? "Edit Setup" : "Channel"; }
+  // The prompt's text: the default keyword at the root, the path in the setup tree.
+  std::string folder_name() const { return in_edit_setup_ ? "/EditSetup >" : "[Fixture]>"; }
+  // What ends each reply: the prompt, or nothing on a console that prints none.
+  std::string reply_end() const;
 
  private:
   std::string run(const std::string& line, const std::vector<std::string>& words, Reply& reply);
@@ -35,6 +38,7 @@ class CommandLine {
   std::string select_fixtures(const std::vector<std::string>& words);
   std::string store(const std::string& line);
   std::string import(const std::vector<std::string>& words, Reply& reply);
+  std::string list_fixtures(const std::vector<std::string>& words);
 
   SimState& state_;
   bool logged_in_ = false;
@@ -44,7 +48,8 @@ class CommandLine {
 };
 
 // Where the parts of a "Login {user} {password}" line start; nullopt for other lines. The user
-// runs to the next blank, the password is the rest of the line (it may hold blanks).
+// runs to the next blank, or, written between double quotes, to the closing quote; the password
+// is the rest of the line (it may hold blanks), its enclosing double quotes removed.
 struct LoginParts {
   std::size_t user_at = std::string::npos;
   std::size_t password_at = std::string::npos;  // npos: no blank after the user

@@ -147,6 +147,14 @@ Options parse_options(const std::vector<std::string>& args) {
         options.layout = ListingLayout::two_blank;
       else
         throw std::invalid_argument("--layout: use console or two-blank");
+    } else if (arg == "--prompt") {
+      const std::string& prompt = value();
+      if (prompt == "console")
+        options.prompt = true;
+      else if (prompt == "none")
+        options.prompt = false;
+      else
+        throw std::invalid_argument("--prompt: use console or none");
     } else if (arg == "--stop-on-stdin-eof") {
       options.stop_on_stdin_eof = true;
     } else {
@@ -161,7 +169,8 @@ Options parse_options(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: plexaro-console-sim --library FILE --drive DIR [--port N] [--log FILE]\n"
          "         [--time-scale X] [--user NAME] [--password PW] [--group N:NAME]...\n"
-         "         [--patch FILE] [--layout console|two-blank] [--stop-on-stdin-eof]\n"
+         "         [--patch FILE] [--layout console|two-blank] [--prompt console|none]\n"
+         "         [--stop-on-stdin-eof]\n"
          "         [--fault FAULT]...\n"
          "faults: silent | late:SECONDS[:COMMAND] | split:N:GAP | split-utf8 | telnet |\n"
          "        close-mid-reply:greeting|login|COMMAND | reset:greeting|login|COMMAND |\n"

@@ -56,6 +56,9 @@ struct Options {
   std::vector<InitialGroup> groups;
   std::filesystem::path patch;  // a patch file the console holds from the start; empty: none
   ListingLayout layout = ListingLayout::console;
+  // The console ends every reply with its prompt; false (--prompt none): a console that prints
+  // none, whose replies end after their last line.
+  bool prompt = true;
   Faults faults;
 };
 

@@ -7,6 +7,8 @@ namespace plexaro::console_sim::replies {
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
+// The console ends the lines of its replies with LF CR.
+constexpr std::string_view lfcr = "\n\r";
 
 // Code points, not bytes, so that columns of Japanese names line up as a console pads them.
 std::size_t width(std::string_view utf8) {
@@ -31,7 +33,7 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows) {
       if (i + 1 < row.size()) line.append(widths[i] - width(row[i]) + 2, ' ');
     }
     out += line;
-    out += crlf;
+    out += lfcr;
   }
   return out;
 }
@@ -71,7 +73,7 @@ std::string console_table(std::string_view keyword, const std::vector<std::strin
   const std::size_t lead = width(keyword) + 1 + number_width + 1;
   std::string title_line(lead, ' ');
   for (std::size_t i = 0; i < titles.size(); ++i) title_line += padded(titles[i], widths[i]);
-  std::string out = "\x1b[32m" + title_line + "\x1b[0m" + std::string(crlf);
+  std::string out = "\x1b[32m" + title_line + "\x1b[0m" + std::string(lfcr);
   for (const auto& row : rows) {
     std::string line = std::string(keyword) + " " + right_aligned(row.number, number_width) + " ";
     for (std::size_t i = 0; i < widths.size(); ++i)
@@ -82,7 +84,7 @@ std::string console_table(std::string_view keyword, const std::vector<std::strin
       line += row.info;
     }
     out += line;
-    out += crlf;
+    out += lfcr;
   }
   return out;
 }
@@ -103,13 +105,13 @@ std::string patch_text(std::int64_t absolute) {
 
 }  // namespace
 
-std::string no_objects() { return "WARNING, NO OBJECTS FOUND FOR LIST" + std::string(crlf); }
+std::string no_objects() { return "WARNING, NO OBJECTS FOUND FOR LIST" + std::string(lfcr); }
 
-std::string prompt(std::string_view folder_name) {
-  return "\x1b[1;36m[" + std::string(folder_name) + "]>" + std::string(erase_line);
+std::string prompt(std::string_view folder) {
+  return "\r " + std::string(folder) + std::string(erase_line);
 }
 
-std::string greeting() {
+std::string greeting(bool with_prompt) {
   std::string out;
   out += "\x1b[0m";
   out += crlf;
@@ -117,23 +119,24 @@ std::string greeting() {
   out += crlf;
   out += "Telnet: Login Enabled";
   out += crlf;
-  out += "\x1b[33mPlease log in: Login <user> <password>\x1b[0m";
+  if (with_prompt) out += " [Channel]>";
+  out += "Please login !";
   out += crlf;
-  out += crlf;
+  if (with_prompt) out += "\r [Channel]>" + std::string(erase_line);
   return out;
 }
 
 std::string echo(std::string_view line) {
-  return "\x1b[0m" + std::string(line) + std::string(crlf);
+  return "Executing : " + std::string(line) + std::string(lfcr);
 }
 
 std::string error_line(int number, std::string_view text) {
   return "\x1b[1;31mError #" + std::to_string(number) + ": " + std::string(text) + "\x1b[0m" +
-         std::string(crlf);
+         std::string(lfcr);
 }
 
 std::string info_line(std::string_view text) {
-  return "\x1b[32m" + std::string(text) + "\x1b[0m" + std::string(crlf);
+  return "\x1b[32m" + std::string(text) + "\x1b[0m" + std::string(lfcr);
 }
 
 std::string fixture_type_listing(const std::vector<FixtureType>& types,
@@ -198,23 +201,23 @@ std::string fixture_type_listing_two_blank(const std::vector<FixtureType>& types
 
 std::string group_listing_two_blank(const std::vector<Group>& groups) {
   std::string out = "\x1b[32mGroup  No  Name\x1b[0m";
-  out += crlf;
+  out += lfcr;
   int index = 0;
   for (const auto& g : groups) {
     out += "Group " + std::to_string(++index) + " " + std::to_string(g.number) + " " + g.name;
-    out += crlf;
+    out += lfcr;
   }
   return out;
 }
 
 std::string drive_listing(const std::vector<Drive>& drives, int selected) {
   std::string out = "\x1b[32mDrive  Name  Path\x1b[0m";
-  out += crlf;
+  out += lfcr;
   for (const auto& d : drives) {
     out += std::to_string(d.number) + "  name='" + d.name + "' path='" + d.shows.generic_string() +
            "'";
     if (d.number == selected) out += "  (selected)";
-    out += crlf;
+    out += lfcr;
   }
   return out;
 }
@@ -225,7 +228,7 @@ std::string flood(std::size_t bytes) {
   for (std::size_t n = 1; out.size() < bytes; ++n) {
     out += "Flood " + std::to_string(n) +
            " ................................................................";
-    out += crlf;
+    out += lfcr;
   }
   out.resize(bytes);
   return out;

@@ -16,10 +16,13 @@ namespace plexaro::console_sim::replies {
 
 inline constexpr std::string_view erase_line = "\x1b[K";
 
-// "[Channel]>" at the root, "[Edit Setup]>" in the edit setup; ends with the erase-line sequence.
-std::string prompt(std::string_view folder_name);
-std::string greeting();
-// The first part of every reply: the command as the console echoes it.
+// What ends a reply, as captured: CR, a blank, then "[Fixture]>" at the root or the path and
+// " >" in the setup tree, then the erase-line sequence, and no line end.
+std::string prompt(std::string_view folder);
+// The greeting of a connection; with_prompt: it shows the prompt before its last text and ends
+// with the prompt of the command line not yet logged in, "[Channel]>".
+std::string greeting(bool with_prompt);
+// The first line of every reply: "Executing : " and the command as the console understood it.
 std::string echo(std::string_view line);
 // One red error line, "Error #72: COMMAND NOT EXECUTED" and the like.
 std::string error_line(int number, std::string_view text);

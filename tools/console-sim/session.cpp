@@ -29,7 +29,7 @@ class Connection {
     asio::error_code ec;
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
     pause(greeting_delay);
-    std::string greeting = replies::greeting() + replies::prompt(commands_.folder_name());
+    std::string greeting = replies::greeting(state_.options().prompt);
     if (faults_.telnet)
       greeting = std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18", 9) + greeting;
     if (!answer(greeting, FaultPlace::Kind::greeting, {})) return;

@@ -164,6 +164,15 @@ std::vector<PatchedFixture> SimState::patched() const {
   return patched_;
 }
 
+std::vector<PatchedFixture> SimState::patched_with_ids(const std::vector<std::int64_t>& ids) const {
+  std::lock_guard lock(mutex_);
+  std::vector<PatchedFixture> listed;
+  for (const auto& fixture : patched_) {
+    if (std::binary_search(ids.begin(), ids.end(), fixture.fixture_id)) listed.push_back(fixture);
+  }
+  return listed;
+}
+
 void SimState::write_patch_locked() const {
   nlohmann::ordered_json fixtures = nlohmann::ordered_json::array();
   for (const auto& f : patched_) {

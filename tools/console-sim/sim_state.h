@@ -76,6 +76,8 @@ class SimState {
   ImportResult import(const std::string& base_name, bool keep = true);
   // The patch the console holds: of the last successful import, or the --patch file.
   std::vector<PatchedFixture> patched() const;
+  // The patched fixtures whose fixture ID is one of `ids` (rising), in patch order.
+  std::vector<PatchedFixture> patched_with_ids(const std::vector<std::int64_t>& ids) const;
 
  private:
   void write_patch_locked() const;
