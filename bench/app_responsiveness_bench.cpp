@@ -5,11 +5,11 @@
 // and the figure is the load's alone.
 //
 //   bench_app_responsiveness [fixtures]      (offscreen unless QT_QPA_PLATFORM says otherwise)
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
         d->findChild<QLineEdit*>("integer_entry")->setText("0");
         ok->click();
       } else if (d->objectName() == "choice_dialog") {
-        d->findChild<QListWidget*>("choice_list")
-            ->setCurrentRow(static_cast<int>(next_label++ % 5));
+        auto* list = d->findChild<QAbstractItemView*>("choice_list");
+        list->setCurrentIndex(list->model()->index(static_cast<int>(next_label++ % 5), 0));
         ok->click();
       } else if (d->objectName() == "warning_window" && ok != nullptr) {
         ok->click();

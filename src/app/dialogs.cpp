@@ -1,16 +1,20 @@
 #include "app/dialogs.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "app/choice_list.h"
 #include "app/ui_helpers.h"
 #include "text/text.h"
 
@@ -18,6 +22,33 @@ namespace plexaro::app {
 namespace {
 
 constexpr int kChoiceRowsAtMost = 12;
+
+// The tallest natural height of some rows: the first ones, the first that hold more than ASCII
+// (a fallback font, Japanese say, may draw them taller) and others spread over the list.
+// Measuring each of 168,000 rows would hold the window for seconds.
+int sampled_row_height(const QAbstractItemView* view, const QStringList& texts) {
+  constexpr int kFirst = 64;
+  constexpr int kBeyondAscii = 32;
+  constexpr int kSpread = 64;
+  const int rows = static_cast<int>(texts.size());
+  int height = tallest_row_height(view, std::min(rows, kFirst));
+  int beyond_ascii = 0;
+  for (int row = kFirst; row < rows && beyond_ascii < kBeyondAscii; ++row) {
+    const QString& text = texts[row];
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+      height = std::max(height, view->sizeHintForRow(row));
+      ++beyond_ascii;
+    }
+  }
+  if (rows > kFirst) {
+    for (int i = 1; i <= kSpread; ++i) {
+      const int row =
+          kFirst + static_cast<int>(static_cast<long long>(rows - kFirst) * i / (kSpread + 1));
+      height = std::max(height, view->sizeHintForRow(row));
+    }
+  }
+  return height;
+}
 
 QDialog* secondary_window(QWidget* parent, const QString& name, const QString& title,
                           Qt::WindowFlags extra = {}) {
@@ -76,7 +107,8 @@ QDialog* build_integer_dialog(QWidget* parent, const QString& title, const QStri
 }
 
 QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QStringList& options,
-                             std::function<void(std::optional<std::size_t>)> on_done) {
+                             std::function<void(std::optional<std::size_t>)> on_done,
+                             const QStringList& search_keys) {
   QDialog* dialog = secondary_window(parent, "choice_dialog", QStringLiteral("Fixture Type選択"),
                                      Qt::WindowStaysOnTopHint);
   auto* label = new QLabel(shown(question));
@@ -91,21 +123,41 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
   }
   add_with_margins(box_of(dialog), label, 10, 10, 10, 5, 0, Qt::AlignLeft);
 
-  auto* list = new QListWidget;
+  const int count = static_cast<int>(options.size());
+  // Where every option shows at once there is nothing to narrow.
+  QLineEdit* filter = nullptr;
+  if (count > kChoiceRowsAtMost) {
+    auto* row = new QWidget;
+    row->setObjectName("choice_filter_row");
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("絞り込み:"));
+    caption->setObjectName("choice_filter_label");
+    filter = new QLineEdit;
+    filter->setObjectName("choice_filter");
+    filter->setPlaceholderText(QStringLiteral("名前の一部を入力"));
+    filter->setClearButtonEnabled(true);
+    caption->setBuddy(filter);
+    line->addWidget(caption);
+    line->addWidget(filter, 1);
+    add_with_margins(box_of(dialog), row, 10, 5, 10, 0);
+  }
+
+  auto* list = new QListView;
   list->setObjectName("choice_list");
+  auto* model = new ChoiceListModel(options, search_keys, list);
+  list->setModel(model);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every row has one height: the view lays out a row count, not each row.
+  list->setUniformItemSizes(true);
   // At most twelve rows show; the bar tells that more follow.
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (const QString& option : options) {
-    auto* item = new QListWidgetItem(shown(option), list);
-    // The row is cut at the list's width; the tooltip shows the rest.
-    item->setToolTip(item->text());
-  }
-  list->clearSelection();
-  const int rows = std::min<int>(static_cast<int>(options.size()), kChoiceRowsAtMost);
-  // One height for every row, the tallest of them, so the rows shown are never cut off.
-  const int row_height = tallest_row_height(list, static_cast<int>(options.size()));
+  const int rows = std::min(count, kChoiceRowsAtMost);
+  // One height for every row, the tallest of those measured, so the rows shown are never cut
+  // off.
+  const int row_height = sampled_row_height(list, options);
   list->setItemDelegate(new FixedRowHeightDelegate(row_height, list));
   list->setFixedSize(width_for_chars(list, 70), rows * row_height + 2 * list->frameWidth());
   add_with_margins(box_of(dialog), list, 10, 5, 10, 5);
@@ -116,14 +168,31 @@ QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QSt
   ok->setAutoDefault(false);
   ok->setDefault(false);
   add_with_margins(box_of(dialog), ok, 0, 5, 0, 5, 0, Qt::AlignHCenter);
-  // Focus on the button, so the list shows no row as current before the user picks one.
-  ok->setFocus();
+  // Focus on the filter, so that typing narrows at once; else on the button, so the list shows
+  // no row as current before the user picks one.
+  if (filter != nullptr) {
+    filter->setFocus();
+    QObject::connect(filter, &QLineEdit::textChanged, list, [list, model](const QString& text) {
+      // The chosen option stays chosen where it is still shown.
+      const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+      const bool chosen = !selected.isEmpty();
+      const std::size_t option = chosen ? model->option_at(selected.front().row()) : 0;
+      model->set_filter(text);
+      const int row = chosen ? model->row_of(option) : -1;
+      if (row >= 0) {
+        list->selectionModel()->select(model->index(row), QItemSelectionModel::ClearAndSelect);
+        list->scrollTo(model->index(row));
+      }
+    });
+  } else {
+    ok->setFocus();
+  }
 
   using Choice = std::optional<std::size_t>;
   auto answer = std::make_shared<Answer<Choice>>(Answer<Choice>{std::move(on_done), std::nullopt});
-  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, list, answer] {
+  QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, list, model, answer] {
     const QModelIndexList selected = list->selectionModel()->selectedIndexes();
-    if (!selected.isEmpty()) answer->value = static_cast<std::size_t>(selected.front().row());
+    if (!selected.isEmpty()) answer->value = model->option_at(selected.front().row());
     dialog->accept();
   });
   QObject::connect(dialog, &QDialog::finished, dialog, [answer] { answer->finish(); });

@@ -20,10 +20,15 @@ QDialog* build_integer_dialog(QWidget* parent, const QString& title, const QStri
                               std::int64_t initial_value,
                               std::function<void(std::int64_t)> on_done);
 
-// on_done is called exactly once: with the selected row's position, or nullopt where no row
-// was selected or the window is closed otherwise.
+// on_done is called exactly once: with the selected option's position in `options` (the texts
+// as shown, shortened already), or nullopt where no row was selected or the window is closed
+// otherwise. With more options than the list shows at once, a filter field above the list
+// narrows it to the options whose text holds every word typed; search_keys are the options
+// folded by text::search_key, made off the UI thread for a large list (made at the first filter
+// text where empty).
 QDialog* build_choice_dialog(QWidget* parent, const QString& question, const QStringList& options,
-                             std::function<void(std::optional<std::size_t>)> on_done);
+                             std::function<void(std::optional<std::size_t>)> on_done,
+                             const QStringList& search_keys = {});
 
 // A red message that needs no answer.
 QDialog* build_warning_window(QWidget* parent, const QString& title, const QString& message);

@@ -19,6 +19,7 @@
 #include "app/ui_helpers.h"
 #include "app/window_geometry.h"
 #include "console/console.h"
+#include "text/text.h"
 
 namespace plexaro::app {
 
@@ -183,13 +184,20 @@ std::optional<std::size_t> MA2GuiApp::_ask_choice(const std::string& title,
   auto result = std::make_shared<std::promise<std::optional<std::size_t>>>();
   auto future = result->get_future();
   // The dialog shows shortened texts; the answer is a position, so the run keeps the full ones.
+  // The filter's keys too are made here, so that the window never waits for 168,000 of them;
+  // from the texts as shown, which is what the user reads and types from.
   QStringList texts;
+  QStringList keys;
   texts.reserve(static_cast<qsizetype>(options.size()));
-  for (const auto& option : options) texts.push_back(shown(option));
-  post([this, result, question = shown(title), texts] {
+  keys.reserve(static_cast<qsizetype>(options.size()));
+  for (const auto& option : options) {
+    texts.push_back(shown(option));
+    keys.push_back(qs(text::search_key(u8(texts.back()))));
+  }
+  post([this, result, question = shown(title), texts = std::move(texts), keys = std::move(keys)] {
     QDialog* dialog = build_choice_dialog(
         root.get(), question, texts,
-        [result](std::optional<std::size_t> choice) { result->set_value(choice); });
+        [result](std::optional<std::size_t> choice) { result->set_value(choice); }, keys);
     _center_window(dialog);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

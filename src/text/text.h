@@ -74,6 +74,10 @@ bool is_blank(std::string_view utf8);
 // Full Unicode upper-case mapping with the root locale, special casing included (ß -> SS).
 std::string to_upper(std::string_view utf8);
 
+// A text as a search compares it: Unicode NFKC with case folding, so that "ＭＡＣ", "Mac" and
+// "MAC" meet, and half-width katakana meet full-width ones. Invalid bytes become U+FFFD.
+std::string search_key(std::string_view utf8);
+
 // A whole number read from a text: white space at both ends removed, an optional ASCII sign,
 // one or more decimal digits of any script, a single underscore allowed between two digits.
 // nullopt where the text is no whole number, or the value does not fit 64 bits.

@@ -1,6 +1,8 @@
 // The question dialogs and the warning window, driven from a run's thread as the runs use them.
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "choice_view.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -75,9 +78,10 @@ TEST_F(DialogsTest, IntegerDialogClosedByItsCloseControlGivesTheInitialValue) {
 }
 
 TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
-  for (int count : {3, 20}) {
+  for (int count : {3, 12, 20, 500}) {
     SCOPED_TRACE(count);
-    // Latin first, Japanese later: rows drawn in a fallback font must not be cut off.
+    // Latin first, Japanese later: rows drawn in a fallback font must not be cut off, even far
+    // beyond the rows that show first.
     std::vector<std::string> options;
     for (int i = 0; i + 2 < count; ++i) options.push_back("Option " + std::to_string(i));
     options.push_back("No.33 ムービングスポット / 光学機器 / 標準 / 16ch");
@@ -90,22 +94,31 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Fixture Type選択"));
     EXPECT_EQ(dialog->findChild<QLabel*>("question_label")->text(),
               QStringLiteral("Fixture名の列を選んでください"));
-    auto* list = dialog->findChild<QListWidget*>("choice_list");
-    ASSERT_EQ(list->count(), count);
-    EXPECT_TRUE(list->selectedItems().isEmpty());
+    // The filter is there only where some options lie below the list's bottom.
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("choice_filter") != nullptr, count > 12);
+    QListView* list = choice_list(dialog);
+    ASSERT_EQ(row_count(list), count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(row_text(list, i).toStdString(), options[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
     const int rows = std::min(count, 12);
-    const int row_height = list->visualItemRect(list->item(0)).height();
+    const int row_height = list->visualRect(list->model()->index(0, 0)).height();
     EXPECT_EQ(list->height(), rows * row_height + 2 * list->frameWidth());
     for (int i = 0; i < count; ++i) {
-      EXPECT_EQ(list->visualItemRect(list->item(i)).height(), row_height) << i;
+      EXPECT_EQ(list->visualRect(list->model()->index(i, 0)).height(), row_height) << i;
     }
+    QListWidget natural;  // the rows' own heights, without the dialog's one height for all
+    natural.setFont(list->font());
+    for (const std::string& option : options) natural.addItem(QString::fromStdString(option));
+    for (int i = 0; i < count; ++i) EXPECT_LE(natural.sizeHintForRow(i), row_height) << i;
     if (count <= 12) {
-      EXPECT_LE(list->visualItemRect(list->item(count - 1)).bottom(),
+      EXPECT_LE(list->visualRect(list->model()->index(count - 1, 0)).bottom(),
                 list->viewport()->height() - 1);
     }
     // The bar shows exactly when rows lie below the list's bottom.
     EXPECT_EQ(list->verticalScrollBar()->isVisible(), count > 12);
-    list->item(count - 1)->setSelected(true);
+    choose_row(list, count - 1);
     dialog->findChild<QPushButton*>("ok_button")->click();
     ASSERT_TRUE(process_until(
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -119,10 +132,12 @@ TEST_F(DialogsTest, ChoiceGivesThePositionNotTheText) {
   });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
-  auto* list = dialog->findChild<QListWidget*>("choice_list");
-  list->item(0)->setSelected(true);
-  list->item(1)->setSelected(true);  // single selection: the later click wins
-  EXPECT_EQ(list->selectedItems().size(), 1);
+  QListView* list = choice_list(dialog);
+  for (int row : {0, 1}) {  // single selection: the later click wins
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+  }
+  EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
   dialog->findChild<QPushButton*>("ok_button")->click();
   ASSERT_TRUE(process_until(
       [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -135,15 +150,15 @@ TEST_F(DialogsTest, ChoiceWithoutSelectionOrClosedGivesNone) {
     auto answer = std::async(std::launch::async, [&] { return app->ask_choice("q", {"a", "b"}); });
     QDialog* dialog = wait_for_dialog("choice_dialog");
     ASSERT_NE(dialog, nullptr);
-    auto* list = dialog->findChild<QListWidget*>("choice_list");
+    QListView* list = choice_list(dialog);
     if (close_control) {
-      list->item(0)->setSelected(true);
+      choose_row(list, 0);
       dialog->close();
     } else {
       // Neither Return nor a double click confirms this dialog.
       QTest::keyClick(list, Qt::Key_Return);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                         list->visualItemRect(list->item(0)).center());
+                         list->visualRect(list->model()->index(0, 0)).center());
       QApplication::processEvents();
       EXPECT_TRUE(dialog->isVisible());
       list->clearSelection();
@@ -153,6 +168,97 @@ TEST_F(DialogsTest, ChoiceWithoutSelectionOrClosedGivesNone) {
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(answer.get(), std::nullopt);
   }
+}
+
+// Typed a character at a time as key presses that carry their text, as a keyboard layout gives
+// them (QTest::keyClicks takes ASCII only).
+void type_into(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// A library of thousands: typing part of a name narrows the list, in any case or width and
+// with Japanese input, and the answer is the option's place in the full list.
+TEST_F(DialogsTest, ChoiceFilterNarrowsTheListAndKeepsTheAnswersPosition) {
+  std::vector<std::string> options;
+  for (int i = 1; i <= 2000; ++i) {
+    options.push_back("No." + std::to_string(i) + " Zeta Spot " + std::to_string(i) +
+                      " / Acme / Mode " + std::to_string(i % 3) + " / 16ch");
+  }
+  options[1499] = "No.1500 ムービングスポット / 光学機器 / 標準 / 16ch";
+  options[1799] = "No.1800 ﾑｰﾋﾞﾝｸﾞﾗｲﾄ / 光学機器 / 拡張 / 24ch";  // half-width katakana
+  options.push_back("(スキップ)");
+  auto answer = std::async(std::launch::async, [&] {
+    return app->ask_choice("Excelの「Spot」(16ch) は、MAのどのFixture Typeですか?", options);
+  });
+  QDialog* dialog = wait_for_dialog("choice_dialog");
+  ASSERT_NE(dialog, nullptr);
+  auto* filter = dialog->findChild<QLineEdit*>("choice_filter");
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(filter->hasFocus());  // typing narrows at once
+  EXPECT_EQ(dialog->findChild<QLabel*>("choice_filter_label")->text(), QStringLiteral("絞り込み:"));
+  QListView* list = choice_list(dialog);
+  const auto shown = [list] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < row_count(list); ++i) texts.push_back(row_text(list, i).toStdString());
+    return texts;
+  };
+
+  const struct {
+    QString typed;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {QStringLiteral("spot 1123 "), {options[1122]}},
+      {QStringLiteral("ＳＰＯＴ　１１２３"), {options[1122]}},  // full width
+      {QStringLiteral("1123 spot"), {options[1122]}},
+      {QStringLiteral("光学"), {options[1499], options[1799]}},
+      {QStringLiteral("ムービング"), {options[1499], options[1799]}},  // half-width meets full
+      {QStringLiteral("no such type"), {}},
+      {QStringLiteral("スキップ"), {"(スキップ)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    filter->clear();
+    type_into(filter, c.typed);
+    EXPECT_EQ(shown(), c.rows);
+  }
+  // A changed word widens again: "1123" to "112" (No.112, No.1112, No.1120 to No.1129), then
+  // "1124".
+  filter->clear();
+  type_into(filter, QStringLiteral("spot 1123"));
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_EQ(row_count(list), 12);
+  type_into(filter, QStringLiteral("4"));
+  EXPECT_EQ(shown(), std::vector<std::string>{options[1123]});
+  filter->clear();
+  EXPECT_EQ(row_count(list), 2001);
+
+  // Japanese typed through the input method: nothing narrows while the text is composed, the
+  // committed text narrows.
+  QInputMethodEvent composing(QStringLiteral("こうがく"), {});
+  QApplication::sendEvent(filter, &composing);
+  EXPECT_EQ(row_count(list), 2001);
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("光学"));
+  QApplication::sendEvent(filter, &committed);
+  EXPECT_EQ(filter->text(), QStringLiteral("光学"));
+  ASSERT_EQ(row_count(list), 2);
+
+  // The chosen row stays chosen as the filter widens; Return in the field confirms nothing.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(1, 0)).center());
+  filter->clear();
+  const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.front().row(), 1799);
+  QTest::keyClick(filter, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->findChild<QPushButton*>("ok_button")->click();
+  ASSERT_TRUE(process_until(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(answer.get(), std::optional<std::size_t>(1799));
 }
 
 TEST_F(DialogsTest, LongQuestionWrapsAt480) {

@@ -4,7 +4,6 @@
 // 10 ms timer on the UI thread and the longest gap between two of its ticks.
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include "app/display_text.h"
 #include "app_fixture.h"
+#include "choice_view.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -73,18 +73,19 @@ TEST_F(LongNamesTest, ChoiceDialogShowsShortenedTextsAndGivesTheFullOption) {
   auto* label = dialog->findChild<QLabel*>("question_label");
   EXPECT_EQ(chars(label->text()), kDisplayChars);
   EXPECT_TRUE(label->text().endsWith(QStringLiteral("」(16ch) は、MAのどのFixture Typeですか?")));
-  auto* list = dialog->findChild<QListWidget*>("choice_list");
-  ASSERT_EQ(list->count(), 39);
-  QListWidgetItem* huge = list->item(5);
-  EXPECT_EQ(chars(huge->text()), kDisplayChars);
-  EXPECT_TRUE(huge->text().endsWith(QStringLiteral(" / Acme / 16ch")));
-  EXPECT_EQ(huge->toolTip(), huge->text());
-  EXPECT_EQ(list->item(0)->toolTip(), QStringLiteral("No.1 Type 1"));
+  auto* list = choice_list(dialog);
+  ASSERT_EQ(row_count(list), 39);
+  const QModelIndex huge = list->model()->index(5, 0);
+  EXPECT_EQ(chars(huge.data().toString()), kDisplayChars);
+  EXPECT_TRUE(huge.data().toString().endsWith(QStringLiteral(" / Acme / 16ch")));
+  EXPECT_EQ(huge.data(Qt::ToolTipRole).toString(), huge.data().toString());
+  EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("No.1 Type 1"));
   // Twelve of 39 rows show, and the bar says so.
   EXPECT_TRUE(list->verticalScrollBar()->isVisible());
   EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
 
-  huge->setSelected(true);
+  choose_row(list, 5);
   dialog->findChild<QPushButton*>("ok_button")->click();
   ASSERT_TRUE(process_until(
       [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));

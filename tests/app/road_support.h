@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "choice_view.h"
 #include "support/console_sim.h"
 #include "support/workbooks.h"
 
@@ -208,16 +208,16 @@ class RoadTest : public AppTest {
       for (QDialog* dialog : open_dialogs(name)) {
         AskedQuestion q{name, {}, {}};
         auto* ok = dialog->findChild<QPushButton*>("ok_button");
-        if (auto* list = dialog->findChild<QListWidget*>("choice_list")) {
+        if (auto* list = choice_list(dialog)) {
           q.text = dialog->findChild<QLabel*>("question_label")->text().toStdString();
-          for (int i = 0; i < list->count(); ++i)
-            q.options.push_back(list->item(i)->text().toStdString());
+          for (int i = 0; i < row_count(list); ++i)
+            q.options.push_back(row_text(list, i).toStdString());
         } else {
           q.text = dialog->findChild<QLabel*>()->text().toStdString();
         }
         asked.push_back(q);
         if (queue.empty() && skip_unexpected_choices && ok != nullptr &&
-            dialog->findChild<QListWidget*>("choice_list") != nullptr) {
+            choice_list(dialog) != nullptr) {
           ok->click();  // confirmed with no row selected
           continue;
         }
@@ -228,16 +228,16 @@ class RoadTest : public AppTest {
         }
         Answer answer = queue.front();
         queue.pop_front();
-        if (auto* list = dialog->findChild<QListWidget*>("choice_list")) {
+        if (auto* list = choice_list(dialog)) {
           const auto* option = std::get_if<std::optional<std::string>>(&answer);
           if (option == nullptr) ADD_FAILURE() << "a number given for the choice: " << q.text;
           if (option != nullptr && *option) {
             int row = -1;
-            for (int i = 0; i < list->count() && row < 0; ++i) {
+            for (int i = 0; i < row_count(list) && row < 0; ++i) {
               if (q.options[static_cast<std::size_t>(i)] == **option) row = i;
             }
             if (row < 0) ADD_FAILURE() << "no option '" << **option << "' in: " << q.text;
-            list->setCurrentRow(row);
+            choose_row(list, row);
           }
         } else {
           const auto* number = std::get_if<std::int64_t>(&answer);

@@ -1,8 +1,9 @@
 // Makes the README's pictures of the window: starts the console simulator with its sample
 // library, opens the window, loads and matches the demo column workbook with the questions
 // answered, and saves into OUTPUT_FOLDER the header-row question over the logged preview
-// (header_question.png), the main window after the load (main_window.png) and the patch check
-// window (check_window.png). scripts/screenshot runs it on a virtual display.
+// (header_question.png), a type question narrowed by its filter (type_question.png), the main
+// window after the load (main_window.png) and the patch check window (check_window.png).
+// scripts/screenshot runs it on a virtual display.
 //
 //   plexaro_screenshot WORKBOOK OUTPUT_FOLDER
 //   plexaro_screenshot --check-console OUTPUT.png   (the patch check against the console)
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include "app/credential_store.h"
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
+#include "choice_view.h"
 #include "support/console_sim.h"
 #include "support/temp_dir.h"
 
@@ -52,24 +54,23 @@ void answer(QDialog* dialog, int& column_question) {
   if (dialog->objectName() == "integer_dialog") {
     dialog->findChild<QLineEdit*>("integer_entry")->setText("1");
   } else if (dialog->objectName() == "choice_dialog") {
-    auto* list = dialog->findChild<QListWidget*>("choice_list");
+    auto* list = plexaro::app::testing::choice_list(dialog);
     const QString question = dialog->findChild<QLabel*>("question_label")->text();
     int row = 0;
     if (column_question < kColumns.size()) {
-      for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == kColumns[column_question]) row = i;
-      }
+      row = std::max(0, plexaro::app::testing::row_of_text(list, kColumns[column_question]));
       ++column_question;
     } else {
       const int open = question.indexOf(QStringLiteral("「"));
       const int close = question.indexOf(QStringLiteral("」"));
       const QString name = question.mid(open + 1, close - open - 1);
       const auto preferred = kPreferred.find(name);
-      for (int i = 0; preferred != kPreferred.end() && i < list->count(); ++i) {
-        if (list->item(i)->text().startsWith(preferred->second)) row = i;
+      for (int i = 0; preferred != kPreferred.end() && i < plexaro::app::testing::row_count(list);
+           ++i) {
+        if (plexaro::app::testing::row_text(list, i).startsWith(preferred->second)) row = i;
       }
     }
-    list->setCurrentRow(row);
+    plexaro::app::testing::choose_row(list, row);
   }
   if (ok != nullptr) ok->click();
 }
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   since.start();
   QDialog* header_question = nullptr;
   bool header_saved = false;
+  QDialog* type_question = nullptr;
+  bool type_saved = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (step == Step::loading) {
@@ -147,6 +150,22 @@ int main(int argc, char** argv) {
           save(save_screen_of(app->root.get(), folder + "/header_question.png"),
                "header_question.png");
           header_saved = true;
+        }
+        if (d->objectName() == "choice_dialog" && !type_saved &&
+            d->findChild<QLabel*>("question_label")
+                ->text()
+                .contains(QStringLiteral("「ヘイザー」"))) {
+          // The type question narrowed by a word typed into its filter.
+          auto* filter = d->findChild<QLineEdit*>("choice_filter");
+          if (type_question != d) {
+            type_question = d;
+            if (filter != nullptr) filter->setText(QStringLiteral("2ch"));
+            since.restart();
+          }
+          if (since.elapsed() < 600) continue;
+          save(save_screen_of(d, folder + "/type_question.png"), "type_question.png");
+          type_saved = true;
+          if (filter != nullptr) filter->clear();
         }
         answer(d, column_question);
       }
@@ -187,5 +206,5 @@ int main(int argc, char** argv) {
   std::printf("status: %s; %d table rows\n", app->status_var.toStdString().c_str(),
               app->tree->topLevelItemCount());
   app.reset();
-  return (rc == 0 && saved == 3) ? 0 : 1;
+  return (rc == 0 && saved == 4) ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 // column-mapped workbook answering the questions in the real dialogs, import, create groups.
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -12,6 +11,7 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "choice_view.h"
 #include "runs/sim_fixtures.h"
 #include "runs/workbooks.h"
 #include "support/console_sim.h"
@@ -45,15 +45,14 @@ class ShellRoadTest : public AppTest {
           for (QDialog* d : open_dialogs("choice_dialog")) {
             const std::string question =
                 d->findChild<QLabel*>("question_label")->text().toStdString();
-            auto* list = d->findChild<QListWidget*>("choice_list");
+            auto* list = choice_list(d);
             int row = 0;
             if (auto it = columns.find(question); it != columns.end()) {
-              row = list->row(
-                  list->findItems(QString::fromStdString(it->second), Qt::MatchExactly).front());
+              row = row_of_text(list, QString::fromStdString(it->second));
             } else {
               type_questions.push_back(question);
             }
-            list->item(row)->setSelected(true);
+            choose_row(list, row);
             d->findChild<QPushButton*>("ok_button")->click();
           }
           return app->status_var == done;

@@ -88,6 +88,32 @@ TEST(UpperCaseTest, FullMapping) {
   for (const Case& c : cases) EXPECT_EQ(text::to_upper(c.input), c.expected) << c.input;
 }
 
+// Folded for the choice filter: what a technician types meets the name however it is written.
+TEST(SearchKeyTest, FoldsCaseWidthAndForm) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Zeta SPOT 7R", "zeta spot 7r"},
+      {"\xEF\xBC\xAD\xEF\xBC\xA1\xEF\xBC\xA3\xE3\x80\x80\xEF\xBC\xA1\xEF\xBD\x95\xEF\xBD\x92\xEF"
+       "\xBD\x81",
+       "mac aura"},  // full width, ideographic space
+      {"\xEF\xBE\x91\xEF\xBD\xB0\xEF\xBE\x8B\xEF\xBE\x9E\xEF\xBE\x9D\xEF\xBD\xB8\xEF\xBE\x9E",
+       "\xE3\x83\xA0\xE3\x83\xBC\xE3\x83\x93\xE3\x83\xB3\xE3\x82\xB0"},  // half-width katakana,
+                                                                         // voiced marks joined
+      {"Stra\xC3\x9F"
+       "e",
+       "strasse"},
+      {"cafe\xCC\x81", "caf\xC3\xA9"},  // composed
+      {"\xEF\xAC\x83x", "ffix"},        // ligature: longer than its source
+      {"\xE3\x8C\x94", "\xE3\x82\xAD\xE3\x83\xAD"},
+      {"a\x80z", "a\xEF\xBF\xBDz"},  // invalid byte
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::search_key(c.input), c.expected) << c.input;
+}
+
 TEST(Utf8Test, RoundTripAndInvalid) {
   const std::string mixed = "A\xC3\xA9\xE3\x82\xB9\xF0\x9F\x92\xA1";
   EXPECT_EQ(text::to_u32(mixed), std::u32string(U"A\u00e9\u30b9\U0001F4A1"));
