@@ -57,17 +57,17 @@ LoadedConfig load_app_config(const fs::path& user_folder) {
   const platform::SmallFileRead read = platform::read_small_file(file, kMaxConfigBytes);
   using Outcome = platform::SmallFileRead::Outcome;
   switch (read.outcome) {
-    case Outcome::missing:
+    case Outcome::Missing:
       return loaded;
-    case Outcome::not_regular:
+    case Outcome::NotRegular:
       return give_up("が通常のファイルではない");
-    case Outcome::too_large:
+    case Outcome::TooLarge:
       return give_up("が大きすぎる");
-    case Outcome::unreadable:
+    case Outcome::Unreadable:
       loaded.notice = "設定ファイルを読み込めませんでした (" + platform::utf8_from_path(file) +
                       ")。既定の設定で起動します。";
       return loaded;
-    case Outcome::read:
+    case Outcome::Read:
       break;
   }
   const std::string& bytes = read.bytes;

@@ -49,7 +49,7 @@ class QWidget;
 namespace plexaro::app {
 
 // The kinds of message box that the window shows.
-enum class MessageBoxKind { information, error };
+enum class MessageBoxKind { Information, Error };
 
 class MA2GuiApp : public QObject, public runs::RunHost {
   Q_OBJECT

@@ -26,7 +26,7 @@ void MA2GuiApp::_show_message_box(MessageBoxKind kind, const QString& title, con
     message_box_hook(kind, title, text);
     return;
   }
-  if (kind == MessageBoxKind::error) {
+  if (kind == MessageBoxKind::Error) {
     QMessageBox::critical(root.get(), title, text);
   } else {
     QMessageBox::information(root.get(), title, text);
@@ -62,7 +62,7 @@ void MA2GuiApp::_on_clear_type_choices() {
     if (!cleared.notice.empty()) print(cleared.notice);
     print("記憶した対応を " + std::to_string(cleared.forgotten) + " 件消去しました。");
   } catch (const std::exception& e) {
-    _show_message_box(MessageBoxKind::error, kErrorTitle,
+    _show_message_box(MessageBoxKind::Error, kErrorTitle,
                       QStringLiteral("記憶した対応を消去できませんでした: %1").arg(qs(e.what())));
   }
 }
@@ -77,7 +77,7 @@ void MA2GuiApp::_on_load_and_match() {
   const QString path = excel_path->text();
   std::error_code ec;
   if (path.isEmpty() || !fs::exists(to_path(path), ec)) {
-    _show_message_box(MessageBoxKind::error, kErrorTitle,
+    _show_message_box(MessageBoxKind::Error, kErrorTitle,
                       QStringLiteral("有効なExcelファイルを選択してください。"));
     return;
   }
@@ -88,7 +88,7 @@ void MA2GuiApp::_on_import() {
   // A load that failed after a matched one leaves its matches but no records: importing then
   // would send the console an empty patch and call it done.
   if (!working_.has_records_and_matches()) {
-    _show_message_box(MessageBoxKind::error, kErrorTitle,
+    _show_message_box(MessageBoxKind::Error, kErrorTitle,
                       QStringLiteral("先にMA突き合わせを行ってください。"));
     return;
   }
@@ -97,7 +97,7 @@ void MA2GuiApp::_on_import() {
 
 void MA2GuiApp::_on_create_groups() {
   if (!working_.has_records()) {
-    _show_message_box(MessageBoxKind::error, kErrorTitle,
+    _show_message_box(MessageBoxKind::Error, kErrorTitle,
                       QStringLiteral("先にExcel読み込み・Importを行ってください。"));
     return;
   }
@@ -107,7 +107,7 @@ void MA2GuiApp::_on_create_groups() {
 void MA2GuiApp::_on_preflight() {
   auto data = working_.snapshot();
   if (data.records.empty()) {
-    _show_message_box(MessageBoxKind::error, kErrorTitle,
+    _show_message_box(MessageBoxKind::Error, kErrorTitle,
                       QStringLiteral("先にExcelを読み込んでください。"));
     return;
   }
@@ -176,7 +176,7 @@ void MA2GuiApp::_save_config() {
     _report_save_problems(problems);
     return;
   }
-  _show_message_box(MessageBoxKind::information, QStringLiteral("保存完了"),
+  _show_message_box(MessageBoxKind::Information, QStringLiteral("保存完了"),
                     QStringLiteral("接続設定を保存しました。"));
 }
 
@@ -231,7 +231,7 @@ void MA2GuiApp::_report_save_problems(QStringList problems) {
   if (problems.size() == 1 && problems.front().startsWith(QStringLiteral("パスワード"))) {
     problems.push_back(QStringLiteral("その他の接続設定は保存しました。"));
   }
-  _show_message_box(MessageBoxKind::error, kErrorTitle, problems.join(QStringLiteral("\n\n")));
+  _show_message_box(MessageBoxKind::Error, kErrorTitle, problems.join(QStringLiteral("\n\n")));
 }
 
 }  // namespace plexaro::app

@@ -30,9 +30,9 @@ void write_file_atomically(const std::filesystem::path& path,
 // A small file of ours (settings, remembered choices) read whole. Only a regular file of at most
 // max_bytes is read: opening a FIFO blocks and a device never ends, and neither is ours.
 struct SmallFileRead {
-  enum class Outcome { missing, not_regular, too_large, unreadable, read };
-  Outcome outcome = Outcome::missing;
-  std::string bytes;  // the file's bytes where outcome is read
+  enum class Outcome { Missing, NotRegular, TooLarge, Unreadable, Read };
+  Outcome outcome = Outcome::Missing;
+  std::string bytes;  // the file's bytes where outcome is Read
 };
 SmallFileRead read_small_file(const std::filesystem::path& path, std::size_t max_bytes);
 

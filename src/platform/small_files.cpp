@@ -18,17 +18,17 @@ SmallFileRead read_small_file(const fs::path& path, std::size_t max_bytes) {
   // past the cap in case the file changed in between.
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::is_regular_file(status)) {
-    result.outcome = SmallFileRead::Outcome::not_regular;
+    result.outcome = SmallFileRead::Outcome::NotRegular;
     return result;
   }
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > max_bytes) {
-    result.outcome = SmallFileRead::Outcome::too_large;
+    result.outcome = SmallFileRead::Outcome::TooLarge;
     return result;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    result.outcome = SmallFileRead::Outcome::unreadable;
+    result.outcome = SmallFileRead::Outcome::Unreadable;
     return result;
   }
   // Room for the size found (and one byte more, to notice a file that grew); a buffer of the
@@ -44,14 +44,14 @@ SmallFileRead read_small_file(const fs::path& path, std::size_t max_bytes) {
     room = std::max<std::size_t>(room, 64 * 1024);
   }
   if (!in && !in.eof()) {
-    result.outcome = SmallFileRead::Outcome::unreadable;
+    result.outcome = SmallFileRead::Outcome::Unreadable;
     return result;
   }
   if (bytes.size() > max_bytes) {
-    result.outcome = SmallFileRead::Outcome::too_large;
+    result.outcome = SmallFileRead::Outcome::TooLarge;
     return result;
   }
-  result.outcome = SmallFileRead::Outcome::read;
+  result.outcome = SmallFileRead::Outcome::Read;
   result.bytes = std::move(bytes);
   return result;
 }

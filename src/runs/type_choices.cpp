@@ -72,8 +72,8 @@ std::string text_member(const Json& object, const char* key) {
 LoadedTypeChoices load_locked(const fs::path& file) {
   LoadedTypeChoices loaded;
   const platform::SmallFileRead read = platform::read_small_file(file, kMaxChoicesBytes);
-  if (read.outcome == platform::SmallFileRead::Outcome::missing) return loaded;
-  if (read.outcome == platform::SmallFileRead::Outcome::unreadable) {
+  if (read.outcome == platform::SmallFileRead::Outcome::Missing) return loaded;
+  if (read.outcome == platform::SmallFileRead::Outcome::Unreadable) {
     loaded.notice = "記憶した対応のファイルを読み込めませんでした (" +
                     platform::utf8_from_path(file) + ")。記憶を使わずに進めます。";
     return loaded;
@@ -81,7 +81,7 @@ LoadedTypeChoices load_locked(const fs::path& file) {
   const std::string& bytes = read.bytes;
   try {
     // Anything but a regular file of a sane size is no file of ours: set aside like a broken one.
-    if (read.outcome != platform::SmallFileRead::Outcome::read)
+    if (read.outcome != platform::SmallFileRead::Outcome::Read)
       throw std::runtime_error("not a small file");
     loaded.choices = parse_type_choices(bytes);
   } catch (const std::exception&) {

@@ -24,7 +24,7 @@ using ::testing::ElementsAreArray;
 // Slow enough that the test closes the window inside a step: each step takes about 0.4 to 0.6 s.
 constexpr double kClosingScale = 0.2;
 
-enum class Run { load, import, groups };
+enum class Run { Load, Import, Groups };
 
 // block_rig() as the load and match leave it.
 AddressRecord record(const std::string& type, std::int64_t channels, std::int64_t id,
@@ -76,16 +76,16 @@ TEST_P(ClosingTest, TheProgramEndsAtTheRunsNextStep) {
   start_slow_road();
   QPushButton* pressed = nullptr;
   switch (c.run) {
-    case Run::load:
+    case Run::Load:
       choose_workbook(write_columns(book_path("columns.xlsx"), column_rig_rows()), false);
       pressed = app->btn_load_match;
       break;
-    case Run::import:
+    case Run::Import:
       app->working_data().set_records(block_rig_records());
       app->working_data().set_type_matches(block_rig_matches());
       pressed = app->btn_import;
       break;
-    case Run::groups:
+    case Run::Groups:
       app->working_data().set_records(block_rig_records());
       app->working_data().set_type_matches(block_rig_matches());
       pressed = app->btn_create_groups;
@@ -115,7 +115,7 @@ TEST_P(ClosingTest, TheProgramEndsAtTheRunsNextStep) {
   EXPECT_TRUE(sim->wait_until_no_connections());
   EXPECT_EQ(sim->successful_imports(), 0);
   const auto held = sim->groups();
-  if (c.run == Run::groups) {
+  if (c.run == Run::Groups) {
     // The group of the Store in flight is stored, and none after it.
     const auto plan = block_rig_groups({1, 2, 3, 4, 5});
     ASSERT_EQ(held.size(), 1u);
@@ -126,9 +126,9 @@ TEST_P(ClosingTest, TheProgramEndsAtTheRunsNextStep) {
 }
 
 const ClosingCase kClosingCases[] = {
-    {"ImportInSelectDrive", Run::import, "SelectDrive 1"},
-    {"GroupsInTheFirstStore", Run::groups, "Store"},
-    {"LoadWaitingOnAQuestion", Run::load, ""},
+    {"ImportInSelectDrive", Run::Import, "SelectDrive 1"},
+    {"GroupsInTheFirstStore", Run::Groups, "Store"},
+    {"LoadWaitingOnAQuestion", Run::Load, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Closing, ClosingTest, ::testing::ValuesIn(kClosingCases),

@@ -21,7 +21,7 @@ using addresslist::AddressRecord;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-enum class Run { detect, load, import, groups };
+enum class Run { Detect, Load, Import, Groups };
 
 struct FaultCase {
   const char* name;
@@ -71,7 +71,7 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
   std::filesystem::create_directories(folder);
   write_file(patch_file, old_patch);
   app->importexport_var->setText(QString::fromStdString(folder.string()));
-  if (c.run != Run::load) {
+  if (c.run != Run::Load) {
     app->working_data().set_records(rig_records());
     app->working_data().set_type_matches(rig_matches());
     app->_refresh_tree_counts();
@@ -81,17 +81,17 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
 
   QPushButton* pressed = nullptr;
   switch (c.run) {
-    case Run::detect:
+    case Run::Detect:
       pressed = button("btn_auto_detect_dir");
       break;
-    case Run::load:
+    case Run::Load:
       choose_workbook(write_universe_blocks(book_path("blocks.xlsx"), block_rig()), true);
       pressed = app->btn_load_match;
       break;
-    case Run::import:
+    case Run::Import:
       pressed = app->btn_import;
       break;
-    case Run::groups:
+    case Run::Groups:
       pressed = app->btn_create_groups;
       break;
   }
@@ -104,12 +104,12 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
   EXPECT_TRUE(sim->wait_until_no_connections()) << sim->connections_open_now() << " still open";
 
   switch (c.run) {
-    case Run::detect:
+    case Run::Detect:
       if (c.status != std::string("✅ 自動検出 完了")) {
         EXPECT_EQ(app->importexport_var->text(), folder_before);
       }
       break;
-    case Run::load: {
+    case Run::Load: {
       // The records read stay: all of them after a failed match, else those of matched types.
       const console::TypeMatches matches = app->working_data().type_matches();
       std::vector<AddressRecord> kept = rig_records();
@@ -120,7 +120,7 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
       EXPECT_EQ(app->working_data().records(), kept);
       EXPECT_EQ(table().size(), 3u);
     } break;
-    case Run::import: {
+    case Run::Import: {
       EXPECT_EQ(app->working_data().records(), rig_records());
       EXPECT_EQ(app->working_data().type_matches(), rig_matches());
       const std::string now = read_file(patch_file);
@@ -131,7 +131,7 @@ TEST_P(FaultsTest, TheRunEndsCleanlyAndKeepsWhatItHad) {
       EXPECT_EQ(sim->successful_imports(), c.imported ? 1 : 0);
       break;
     }
-    case Run::groups: {
+    case Run::Groups: {
       EXPECT_EQ(app->working_data().records(), rig_records());
       const auto plan = block_rig_groups({1, 2, 3, 4, 5});
       const auto held = sim->groups();
@@ -151,30 +151,30 @@ const FaultCase kCases[] = {
     // A later send on the closed stream fails: the general failure path.
     {"DetectClosedMidEditSetup",
      {"close-mid-reply:CD EditSetup"},
-     Run::detect,
+     Run::Detect,
      "⚠ エラー発生",
      "エラー: "},
     // A listing or drive list cut off is a failure, not a shorter list, even where the part
     // read holds what was looked for (the first half of the drive list names Internal).
     {"DetectClosedMidDriveListing",
      {"close-mid-reply:SelectDrive"},
-     Run::detect,
+     Run::Detect,
      "⚠ エラー発生",
      "エラー: コンソールが応答の途中で接続を切りました"},
     {"MatchClosedMidListing",
      {"close-mid-reply:List FixtureType"},
-     Run::load,
+     Run::Load,
      "⚠ エラー発生",
      "エラー: コンソールが応答の途中で接続を切りました"},
     {"ImportClosedMidEditSetup",
      {"close-mid-reply:CD EditSetup"},
-     Run::import,
+     Run::Import,
      "⚠ エラー発生",
      "エラー: "},
     // The patch list after the import goes out on the closed stream.
     {"ImportClosedMidImport",
      {"close-mid-reply:Import"},
-     Run::import,
+     Run::Import,
      "⚠ エラー発生",
      "エラー: ",
      0,
@@ -183,7 +183,7 @@ const FaultCase kCases[] = {
     // cannot be made.
     {"ImportClosedMidPatchList",
      {"close-mid-reply:List Fixture"},
-     Run::import,
+     Run::Import,
      "⚠ エラー発生",
      "エラー: コンソールが応答の途中で接続を切りました",
      0,
@@ -191,36 +191,36 @@ const FaultCase kCases[] = {
     // The first group list is cut off: nothing is stored.
     {"GroupsClosedMidListing",
      {"close-mid-reply:List Group"},
-     Run::groups,
+     Run::Groups,
      "⚠ エラー発生",
      "エラー: コンソールが応答の途中で接続を切りました",
      0},
-    {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
+    {"GroupsClosedMidStore", {"close-mid-reply:Store"}, Run::Groups, "⚠ エラー発生", "エラー: ", 1},
     // Resets during the greeting, the login and a reply.
-    {"DetectResetInGreeting", {"reset:greeting"}, Run::detect, "⚠ エラー発生", "エラー: "},
+    {"DetectResetInGreeting", {"reset:greeting"}, Run::Detect, "⚠ エラー発生", "エラー: "},
     {"MatchResetInLogin",
      {"reset:login"},
-     Run::load,
+     Run::Load,
      "⚠ エラー発生",
      "照合が1件も成立しませんでした。"},
     {"ImportResetInImportReply",
      {"reset:Import"},
-     Run::import,
+     Run::Import,
      "⚠ エラー発生",
      "エラー: ",
      0,
      true},
-    {"GroupsResetInLogin", {"reset:login"}, Run::groups, "⚠ エラー発生", "エラー: ", 0},
-    {"GroupsResetInStoreReply", {"reset:Store"}, Run::groups, "⚠ エラー発生", "エラー: ", 1},
+    {"GroupsResetInLogin", {"reset:login"}, Run::Groups, "⚠ エラー発生", "エラー: ", 0},
+    {"GroupsResetInStoreReply", {"reset:Store"}, Run::Groups, "⚠ エラー発生", "エラー: ", 1},
     // Replies that trickle in for ever: the quiet wait never comes, the read's deadline does.
-    {"DetectTrickling", kTrickling, Run::detect, "⚠ エラー発生",
+    {"DetectTrickling", kTrickling, Run::Detect, "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
-    {"MatchTrickling", kTrickling, Run::load, "⚠ エラー発生",
+    {"MatchTrickling", kTrickling, Run::Load, "⚠ エラー発生",
      "エラー: コンソールの応答が終わりません"},
     // A flood during a quiet wait whose reply is logged.
     {"ImportFloodInEditSetup",
      {"flood:CD EditSetup:1000000"},
-     Run::import,
+     Run::Import,
      "✅ Import 完了",
      "Flood 1 ...",
      0,
@@ -229,15 +229,15 @@ const FaultCase kCases[] = {
     // console holds nothing.
     {"ImportAnsweredWithAnError",
      {"import-error"},
-     Run::import,
+     Run::Import,
      "⚠ Import 未確認",
      "Error #36: IMPORT FAILED"},
     {"ImportPatchesNothing",
      {"import-patches-nothing"},
-     Run::import,
+     Run::Import,
      "⚠ Import 未確認",
      "コンソールで確認: 6 台中 0 台が一致"},
-    {"StoreRefused", {"store-refused"}, Run::groups, "⚠ Group 未確認", "Error #", 0},
+    {"StoreRefused", {"store-refused"}, Run::Groups, "⚠ Group 未確認", "Error #", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, FaultsTest, ::testing::ValuesIn(kCases),

@@ -22,7 +22,7 @@ TEST_F(RoadTest, TheWholeRoadFromAFreshUserFolder) {
   // Settings.
   button("btn_save_config")->click();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, MessageBoxKind::information);
+  EXPECT_EQ(boxes[0].kind, MessageBoxKind::Information);
   EXPECT_EQ(boxes[0].title, "保存完了");
   EXPECT_EQ(boxes[0].text, "接続設定を保存しました。");
   const std::string config = read_file(appdata.config());

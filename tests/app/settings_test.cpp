@@ -52,7 +52,7 @@ TEST_F(SettingsTest, SaveWritesExactBytesWithoutPassword) {
   EXPECT_EQ(app->config_data.password, "s3cret");
   EXPECT_EQ(app->port_var->text(), " 8000 ");  // the field keeps the text as typed
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, MessageBoxKind::information);
+  EXPECT_EQ(boxes[0].kind, MessageBoxKind::Information);
   EXPECT_EQ(boxes[0].title, "保存完了");
   EXPECT_EQ(boxes[0].text, "接続設定を保存しました。");
   // Nothing but config.json is left in the folder (no temporary file).
@@ -253,7 +253,7 @@ TEST_F(SettingsTest, FailingCredentialStoreNeverStoresPasswordInTheClear) {
   EXPECT_THAT(saved, Not(HasSubstr("topsecret")));
   EXPECT_THAT(saved, Not(HasSubstr("password")));
   ASSERT_EQ(boxes.size(), 1u);  // the error only, no confirmation
-  EXPECT_EQ(boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(boxes[0].kind, MessageBoxKind::Error);
   EXPECT_EQ(boxes[0].title, "エラー");
   EXPECT_THAT(boxes[0].text, HasSubstr("パスワード"));
   EXPECT_THAT(boxes[0].text, HasSubstr("org.freedesktop.secrets"));
@@ -265,7 +265,7 @@ TEST_F(SettingsTest, UnwritableConfigShowsErrorAndNoConfirmation) {
   fs::create_directories(appdata.config() / "blocked");
   app->_save_config();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].kind, MessageBoxKind::error);
+  EXPECT_EQ(boxes[0].kind, MessageBoxKind::Error);
   EXPECT_THAT(boxes[0].text, HasSubstr("config.json"));
   EXPECT_TRUE(fs::is_directory(appdata.config() / "blocked"));
 }

@@ -119,7 +119,7 @@ TEST_F(WindowTest, ButtonChecksShowTheirErrorBoxAndStartNothing) {
 
   ASSERT_EQ(boxes.size(), 4u);
   for (const ShownBox& box : boxes) {
-    EXPECT_EQ(box.kind, MessageBoxKind::error);
+    EXPECT_EQ(box.kind, MessageBoxKind::Error);
     EXPECT_EQ(box.title, "エラー");
   }
   EXPECT_EQ(boxes[0].text, bad_path);
