@@ -1,6 +1,7 @@
 // One fixture of an address list, as both workbook readers produce it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,5 +29,15 @@ struct AddressRecord {
 
 // Type name -> duplicate-ID warning text, in order of first appearance of the types.
 using IdWarnings = std::vector<std::pair<std::string, std::string>>;
+
+// The records of one type name.
+struct TypeGroup {
+  std::string type_name;
+  std::vector<std::size_t> members;  // indexes into the records, in list order
+};
+
+// The types of records in the order of their first appearance, each with its records: the
+// order in which the counts, the result table, the renumbering and the groups list the types.
+std::vector<TypeGroup> group_by_type(const std::vector<AddressRecord>& records);
 
 }  // namespace plexaro::addresslist

@@ -11,22 +11,6 @@ namespace plexaro::addresslist {
 
 namespace {
 
-struct TypeGroup {
-  std::string name;
-  std::vector<std::size_t> members;  // indexes into the records, in list order
-};
-
-std::vector<TypeGroup> group_by_type(const std::vector<AddressRecord>& records) {
-  std::vector<TypeGroup> groups;
-  std::unordered_map<std::string, std::size_t> index;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const auto [it, added] = index.emplace(records[i].type_name, groups.size());
-    if (added) groups.push_back({records[i].type_name, {}});
-    groups[it->second].members.push_back(i);
-  }
-  return groups;
-}
-
 bool id_crosses_types(const std::vector<AddressRecord>& records) {
   std::unordered_map<std::int64_t, const std::string*> first_type;
   for (const AddressRecord& record : records) {
@@ -52,7 +36,7 @@ void renumber(std::vector<AddressRecord>& records, const std::vector<TypeGroup>&
       records[i].fixture_id = id++;
     }
     const std::int64_t end = start + static_cast<std::int64_t>(group.members.size()) - 1;
-    log("  " + group.name + ": " + std::to_string(low) + "-" + std::to_string(high) + " -> " +
+    log("  " + group.type_name + ": " + std::to_string(low) + "-" + std::to_string(high) + " -> " +
         std::to_string(start) + "-" + std::to_string(end));
     // Each type starts in a fresh hundred: the one after the hundred that holds end.
     next_start = (end / 100 + 1) * 100 + 1;
@@ -74,8 +58,8 @@ IdWarnings warn_repeats(const std::vector<AddressRecord>& records,
     if (repeated.empty()) continue;
     std::sort(repeated.begin(), repeated.end());
     const std::string ids = text::list_text(repeated);
-    warnings.emplace_back(group.name, "ID重複あり: " + ids + " (それぞれ2回以上登場)");
-    log("\n⚠ '" + group.name + "' 内でFixture IDが重複しています: " + ids);
+    warnings.emplace_back(group.type_name, "ID重複あり: " + ids + " (それぞれ2回以上登場)");
+    log("\n⚠ '" + group.type_name + "' 内でFixture IDが重複しています: " + ids);
     log("   Import自体は続行しますが、MA2側で重複分がFixID空欄のままパッチされることがあります。"
         "必要であればExcel側を確認してください。");
   }

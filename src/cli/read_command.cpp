@@ -251,17 +251,11 @@ class JsonLines {
 // Summary and resolve lines are for a person at a terminal: a type name from the workbook is
 // shown with its control characters escaped. The JSON lines escape them by themselves.
 void print_summary(const std::vector<al::AddressRecord>& records, std::ostream& out) {
-  std::vector<std::pair<std::string, std::size_t>> counts;
-  std::map<std::string, std::size_t> index;
-  for (const auto& r : records) {
-    const auto [it, added] = index.emplace(r.type_name, counts.size());
-    if (added) counts.emplace_back(r.type_name, 0);
-    ++counts[it->second].second;
-  }
   out << "合計 " << records.size() << " 件のFixtureを読み取りました。\n";
   out << "==== 機材種類ごとの台数 ====\n";
-  for (const auto& [type, count] : counts) {
-    out << text::escape_control_characters(type) << ": " << count << "台\n";
+  for (const al::TypeGroup& group : al::group_by_type(records)) {
+    out << text::escape_control_characters(group.type_name) << ": " << group.members.size()
+        << "台\n";
   }
 }
 

@@ -1,5 +1,4 @@
 #include <array>
-#include <map>
 #include <vector>
 
 #include "addresslist/address_list.h"
@@ -71,20 +70,14 @@ void load_excel(RunHost& host, const FieldSnapshot& snapshot) {
       records = read_simple(host, path);
     }
 
-    // Type counts in order of first appearance.
-    std::vector<std::pair<std::string, std::size_t>> counts;
-    std::map<std::string, std::size_t> index_of;
-    for (const auto& record : records) {
-      auto [it, inserted] = index_of.try_emplace(record.type_name, counts.size());
-      if (inserted) counts.emplace_back(record.type_name, 0);
-      ++counts[it->second].second;
-    }
+    const std::vector<addresslist::TypeGroup> types = addresslist::group_by_type(records);
     const std::size_t total = records.size();
     data.set_records(std::move(records));
 
     host.print("\n合計 " + std::to_string(total) + " 件のFixtureを読み取りました。");
     host.print("==== 機材種類ごとの台数 ====");
-    for (const auto& [type, count] : counts) host.print(type + ": " + std::to_string(count) + "台");
+    for (const addresslist::TypeGroup& type : types)
+      host.print(type.type_name + ": " + std::to_string(type.members.size()) + "台");
   } catch (const std::exception& e) {
     host.print(detail::error_line(e));
     data.set_records({});

@@ -1,5 +1,4 @@
 // The texts of the result table and of the duplicate-ID warning window.
-#include <map>
 #include <string>
 
 #include "patch/patch.h"
@@ -22,23 +21,18 @@ const std::string* warning_for(const addresslist::IdWarnings& warnings,
 std::vector<TreeRow> tree_rows(const std::vector<addresslist::AddressRecord>& records,
                                const addresslist::IdWarnings& warnings) {
   std::vector<TreeRow> rows;
-  std::map<std::string, std::size_t> row_of_type;
-  std::vector<std::size_t> counts;
-  for (const auto& record : records) {
-    auto [it, inserted] = row_of_type.try_emplace(record.type_name, rows.size());
-    if (inserted) {
-      TreeRow row;
-      row.key = record.type_name;
-      row.warning = warning_for(warnings, record.type_name) != nullptr;
-      row.label = row.warning ? "⚠ " + record.type_name : record.type_name;
-      row.ch = record.channel_count ? std::to_string(*record.channel_count) : "-";
-      row.match = "未確認";
-      rows.push_back(std::move(row));
-      counts.push_back(0);
-    }
-    ++counts[it->second];
+  for (const addresslist::TypeGroup& type : addresslist::group_by_type(records)) {
+    // The channel count shown is that of the type's first record.
+    const addresslist::AddressRecord& first = records[type.members.front()];
+    TreeRow row;
+    row.key = type.type_name;
+    row.warning = warning_for(warnings, type.type_name) != nullptr;
+    row.label = row.warning ? "⚠ " + type.type_name : type.type_name;
+    row.ch = first.channel_count ? std::to_string(*first.channel_count) : "-";
+    row.count = std::to_string(type.members.size());
+    row.match = "未確認";
+    rows.push_back(std::move(row));
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].count = std::to_string(counts[i]);
   return rows;
 }
 

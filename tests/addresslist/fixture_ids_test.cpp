@@ -51,6 +51,22 @@ struct ResolveCase {
   std::vector<std::string> log;
 };
 
+// The types in the order of their first appearance, whatever lies between their records; a
+// name differing only in case or a blank is another type.
+TEST(GroupByType, TypesInTheOrderOfFirstAppearanceWithTheirRecords) {
+  const auto records =
+      records_of({{"Spot", 1}, {"Wash", 2}, {"Spot", 3}, {"spot", 4}, {"Wash ", 5}, {"Wash", 6}});
+  const std::vector<TypeGroup> groups = group_by_type(records);
+  ASSERT_EQ(groups.size(), 4u);
+  const std::vector<std::pair<std::string, std::vector<std::size_t>>> expected = {
+      {"Spot", {0, 2}}, {"Wash", {1, 5}}, {"spot", {3}}, {"Wash ", {4}}};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    EXPECT_EQ(groups[i].type_name, expected[i].first) << i;
+    EXPECT_EQ(groups[i].members, expected[i].second) << i;
+  }
+  EXPECT_TRUE(group_by_type({}).empty());
+}
+
 TEST(ResolveFixtureIds, RenumbersAcrossTypesOrWarnsWithinAType) {
   const std::vector<ResolveCase> cases = {
       {"worked example",
