@@ -20,13 +20,16 @@ using test_support::ConsoleSim;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// A store of 100,000 fixtures can take longer than the client's quiet wait on a loaded machine
-// (and under the sanitizers): its reply is read until it has come.
-std::string store_reply(RawClient& client, const std::string& line) {
+// Commands on 100,000 fixtures can take longer than the client's quiet wait on a loaded machine
+// and under the sanitizers: each reply is read until it names its command and the prompt after it
+// has come.
+std::string reply_to(RawClient& client, const std::string& line) {
   client.send_line(line);
   std::string reply;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (reply.find("stored") == std::string::npos && reply.find("Error") == std::string::npos &&
+  const std::string prompt_end = ">\x1B[K";
+  while (!(reply.find(line) != std::string::npos && reply.size() >= prompt_end.size() &&
+           reply.compare(reply.size() - prompt_end.size(), prompt_end.size(), prompt_end) == 0) &&
          std::chrono::steady_clock::now() < deadline)
     reply += client.read_quiet();
   return reply;
@@ -35,17 +38,17 @@ std::string store_reply(RawClient& client, const std::string& line) {
 TEST(ConsoleSimBounds, SelectionsAndGroupsHoldBoundedCountsOfFixtures) {
   ConsoleSim sim;
   auto client = logged_in(sim.port());
-  EXPECT_THAT(client->command("Fixture 1 Thru 99999"), Not(HasSubstr("Error")));
+  EXPECT_THAT(reply_to(*client, "Fixture 1 Thru 99999"), Not(HasSubstr("Error")));
   // Each selection command adds to the one held: the whole selection is bounded as one.
-  EXPECT_THAT(client->command("Fixture 100001 Thru 100002"), HasSubstr("selection too large"));
-  EXPECT_THAT(client->command("Fixture 100000"), Not(HasSubstr("Error")));
+  EXPECT_THAT(reply_to(*client, "Fixture 100001 Thru 100002"), HasSubstr("selection too large"));
+  EXPECT_THAT(reply_to(*client, "Fixture 100000"), Not(HasSubstr("Error")));
   // Ten groups of 100,000 fill what the groups may hold; replacing one stays within it.
   for (int number = 1; number <= 10; ++number) {
-    EXPECT_THAT(store_reply(*client, "Store Group " + std::to_string(number) + " \"G\" Please"),
+    EXPECT_THAT(reply_to(*client, "Store Group " + std::to_string(number) + " \"G\" Please"),
                 HasSubstr("stored with 100000 fixtures"));
   }
-  EXPECT_THAT(store_reply(*client, "Store Group 3 \"Again\" Please"), HasSubstr("stored"));
-  EXPECT_THAT(store_reply(*client, "Store Group 11 \"More\" Please"), HasSubstr("Error #42"));
+  EXPECT_THAT(reply_to(*client, "Store Group 3 \"Again\" Please"), HasSubstr("stored"));
+  EXPECT_THAT(reply_to(*client, "Store Group 11 \"More\" Please"), HasSubstr("Error #42"));
   EXPECT_EQ(sim.groups().size(), 10u);
 }
 
@@ -87,8 +90,9 @@ TEST(ConsoleSimBounds, ClientsThatNeverReadShareOneListing) {
     still = now == peak ? still + 1 : 0;
     peak = now;
   }
-  // One listing of 20,000 types is a few MB; twenty private ones took over 500 MB.
-  EXPECT_LT(*peak, 150u << 20);
+  // One listing of 20,000 types is a few MB; twenty private ones took over 500 MB. The bound
+  // leaves room for a sanitizer's shadow memory (ThreadSanitizer's alone passed 150 MB).
+  EXPECT_LT(*peak, 300u << 20);
 }
 #endif
 
