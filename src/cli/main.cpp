@@ -23,6 +23,7 @@ void print_overview(std::ostream& out) {
 int main(int argc, char** argv) {
   // One line-end rule for every command: what a command writes is what arrives.
   plexaro::platform::use_binary_standard_streams();
+  plexaro::platform::write_console_streams_as_unicode();
   std::vector<std::string> args = plexaro::platform::utf8_arguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     print_overview(args.empty() ? std::cerr : std::cout);

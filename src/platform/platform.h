@@ -40,4 +40,10 @@ std::tm local_time(std::time_t moment);
 // before a line feed.
 void use_binary_standard_streams();
 
+// On Windows, std::cout and std::cerr that are a console window write their UTF-8 text through
+// WriteConsoleW from then on: the console would show the bytes in its own code page (932 on a
+// Japanese PC) and garble every Japanese text. One that is a file or a pipe keeps its bytes
+// exactly as written. Elsewhere this does nothing. Call it before anything is written.
+void write_console_streams_as_unicode();
+
 }  // namespace plexaro::platform

@@ -42,6 +42,10 @@ int run(const std::vector<std::string>& args) {
     std::cerr << "plexaro-console-sim: " << e.what() << '\n' << plexaro::console_sim::usage_text();
     return 2;
   }
+  if (options.help) {
+    std::cout << plexaro::console_sim::usage_text();
+    return 0;
+  }
   // Connection threads are detached and use the state until the process ends, so it is never
   // destroyed: the process leaves through _Exit below.
   auto state =
@@ -77,6 +81,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plexaro::platform::write_console_streams_as_unicode();
   try {
     return run(plexaro::platform::utf8_arguments(argc, argv));
   } catch (const std::exception& e) {

@@ -157,6 +157,9 @@ Options parse_options(const std::vector<std::string>& args) {
         throw std::invalid_argument("--prompt: use console or none");
     } else if (arg == "--stop-on-stdin-eof") {
       options.stop_on_stdin_eof = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
     } else {
       throw std::invalid_argument("unknown argument: '" + arg + "'");
     }
@@ -177,7 +180,8 @@ std::string usage_text() {
          "        refuse-login | flood:COMMAND:BYTES | import-error | import-patches-nothing |\n"
          "        store-refused\n"
          "Seconds of faults are scaled by --time-scale like the simulator's own delays.\n"
-         "Runs until SIGTERM or SIGINT (or, with --stop-on-stdin-eof, until stdin closes).\n";
+         "Runs until SIGTERM or SIGINT (or, with --stop-on-stdin-eof, until stdin closes).\n"
+         "--help, -h: this text.\n";
 }
 
 }  // namespace plexaro::console_sim

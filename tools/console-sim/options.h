@@ -53,6 +53,7 @@ struct Options {
   std::string user = "administrator";
   std::string password = "admin";
   bool stop_on_stdin_eof = false;
+  bool help = false;  // --help or -h: the usage on standard output, and nothing else
   std::vector<InitialGroup> groups;
   std::filesystem::path patch;  // a patch file the console holds from the start; empty: none
   ListingLayout layout = ListingLayout::console;
