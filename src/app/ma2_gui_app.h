@@ -90,6 +90,8 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   void _save_config();
   void _browse_file();
   void _browse_importexport_dir();
+  // Where the workbook dialog opens: the folder of the last workbook, else the user's documents.
+  QString _workbook_dialog_folder() const;
   void _poll_log_queue();
   // Reads the password from the credential store off the UI thread, at most
   // kCredentialStoreLimit long; the field keeps its default until then.

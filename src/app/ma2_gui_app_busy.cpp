@@ -116,6 +116,7 @@ void MA2GuiApp::_center_window(QWidget* win, int width, int height) {
                                        height, natural.width(), natural.height());
   win->resize(g.width, g.height);
   win->move(g.x, g.y);
+  keep_on_screen(win);
 }
 
 // ---- Posted calls of the RunHost face ----

@@ -1,7 +1,10 @@
 // The button handlers, the result table and the settings save.
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 #include <system_error>
@@ -120,15 +123,28 @@ void MA2GuiApp::_on_preflight() {
                       std::move(data.id_warnings));
 }
 
+QString MA2GuiApp::_workbook_dialog_folder() const {
+  const QString last = excel_path->text().trimmed();
+  if (!last.isEmpty()) {
+    const QDir folder = QFileInfo(last).absoluteDir();
+    if (folder.exists()) return QDir::toNativeSeparators(folder.absolutePath());
+  }
+  return QDir::toNativeSeparators(
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+// Qt's dialogs answer with forward slashes; the fields show paths as Windows writes them.
 void MA2GuiApp::_browse_file() {
-  const QString chosen = QFileDialog::getOpenFileName(root.get(), QString(), QString(),
-                                                      QStringLiteral("Excel files (*.xlsx *.xls)"));
-  if (!chosen.isEmpty()) excel_path->setText(chosen);
+  const QString chosen =
+      QFileDialog::getOpenFileName(root.get(), QString(), _workbook_dialog_folder(),
+                                   QStringLiteral("Excel files (*.xlsx *.xls)"));
+  if (!chosen.isEmpty()) excel_path->setText(QDir::toNativeSeparators(chosen));
 }
 
 void MA2GuiApp::_browse_importexport_dir() {
-  const QString chosen = QFileDialog::getExistingDirectory(root.get());
-  if (!chosen.isEmpty()) importexport_var->setText(chosen);
+  const QString chosen =
+      QFileDialog::getExistingDirectory(root.get(), QString(), importexport_var->text());
+  if (!chosen.isEmpty()) importexport_var->setText(QDir::toNativeSeparators(chosen));
 }
 
 void MA2GuiApp::_refresh_tree_counts() {

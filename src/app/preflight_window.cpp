@@ -2,6 +2,7 @@
 #include "app/preflight_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -444,7 +445,8 @@ bool PreflightWindow::start_png_save(const QString& path) {
             QMessageBox::critical(self, QStringLiteral("エラー"), error);
             return;
           }
-          self->detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+          self->detail_->setText(
+              QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
         },
         Qt::QueuedConnection);
   });
@@ -474,7 +476,7 @@ void PreflightWindow::on_save_csv() {
     QMessageBox::critical(this, QStringLiteral("エラー"), error);
     return;
   }
-  detail_->setText(QStringLiteral("保存しました: %1").arg(path));
+  detail_->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 }  // namespace plexaro::app

@@ -4,14 +4,68 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QStyleOptionGroupBox>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
+#include "app/window_geometry.h"
+
 namespace plexaro::app {
+
+namespace {
+
+Geometry geometry_of(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The window system knows a window's frame once the window exists; it is made here (as show()
+// would make it) so that the frame is counted before the window first appears.
+FrameMargins frame_of(QWidget* window) {
+  if (window->windowHandle() == nullptr) window->winId();
+  const QWindow* handle = window->windowHandle();
+  if (handle == nullptr) return {};
+  const QMargins m = handle->frameMargins();
+  return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+QRect available_area_for(const QWidget* window) {
+  const QPoint middle = window->pos() + QPoint(window->width() / 2, window->height() / 2);
+  const QScreen* screen = QGuiApplication::screenAt(middle);
+  if (screen == nullptr) screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+void apply(QWidget* window, const Geometry& g) {
+  window->resize(g.width, g.height);
+  window->move(g.x, g.y);
+}
+
+}  // namespace
+
+void keep_on_screen(QWidget* window) {
+  const QRect area = available_area_for(window);
+  if (area.isEmpty()) return;
+  const QPoint at = window->pos();
+  apply(window, fit_inside({at.x(), at.y(), window->width(), window->height()}, frame_of(window),
+                           geometry_of(area)));
+}
+
+void place_in_middle_of_screen(QWidget* window) {
+  const QRect area = available_area_for(window);
+  if (area.isEmpty()) return;
+  const FrameMargins frame = frame_of(window);
+  const Geometry fitted =
+      fit_inside({area.x(), area.y(), window->width(), window->height()}, frame, geometry_of(area));
+  const int outer_width = fitted.width + frame.left + frame.right;
+  const int outer_height = fitted.height + frame.top + frame.bottom;
+  apply(window, {area.x() + (area.width() - outer_width) / 2,
+                 area.y() + (area.height() - outer_height) / 2, fitted.width, fitted.height});
+}
 
 QFont sized_font(int point_size, bool bold) {
   QFont font = QApplication::font();

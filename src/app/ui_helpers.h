@@ -37,6 +37,13 @@ inline QString shown(const QString& text) {
 }
 
 // The application's default font family at the given point size.
+// Every top-level window opens inside the available area of its screen (the taskbar left out),
+// shrunk to it where it is larger: a 1366 x 768 screen, or 1920 x 1080 at 150 %, is smaller
+// than some of our windows' sizes. keep_on_screen moves the window no further than that needs;
+// place_in_middle_of_screen centres it (the main window's first place).
+void keep_on_screen(QWidget* window);
+void place_in_middle_of_screen(QWidget* window);
+
 QFont sized_font(int point_size, bool bold);
 void set_text_colour(QWidget* widget, const QColor& colour);
 // Adds widget to box inside its own margins (left, top, right, bottom).

@@ -35,6 +35,48 @@ TEST(CenteredGeometry, Examples) {
   }
 }
 
+TEST(FitInside, Examples) {
+  struct Case {
+    const char* what;
+    Geometry window;
+    FrameMargins frame;
+    Geometry available;
+    Geometry expected;
+  };
+  const FrameMargins frame{8, 31, 8, 8};
+  const Geometry laptop{0, 0, 1366, 728};       // 1366 x 768, a 40-pixel taskbar below
+  const Geometry full_hd_150{0, 0, 1280, 672};  // 1920 x 1080 at 150 %, taskbar 48 below
+  const Case cases[] = {
+      {"fits: unchanged", {100, 30, 900, 650}, frame, laptop, {100, 30, 900, 650}},
+      {"check window on a laptop: shorter, at the top",
+       {43, 0, 1280, 780},
+       frame,
+       laptop,
+       {43, 0, 1280, 689}},
+      {"main window at 150 %", {190, 11, 900, 650}, frame, full_hd_150, {190, 0, 900, 633}},
+      {"wider and taller than the area",
+       {-50, -50, 2000, 1200},
+       frame,
+       full_hd_150,
+       {0, 0, 1264, 633}},
+      {"off the right and bottom: moved back",
+       {1200, 600, 320, 150},
+       frame,
+       laptop,
+       {1030, 539, 320, 150}},
+      {"taskbar above and on the left",
+       {0, 0, 320, 150},
+       frame,
+       {60, 40, 1306, 728},
+       {60, 40, 320, 150}},
+      {"no frame", {0, 0, 1280, 780}, {}, laptop, {0, 0, 1280, 728}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fit_inside(c.window, c.frame, c.available), c.expected);
+  }
+}
+
 class BusyTest : public AppTest {
  protected:
   void SetUp() override {

@@ -1,19 +1,23 @@
 // The main window: its texts and frames, the result table and the button checks.
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app_fixture.h"
+#include "platform/platform.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -208,6 +212,30 @@ TEST_F(WindowTest, ResultTableShowsExactlySixWholeRows) {
         << i;
   }
   EXPECT_GE(app->tree->visualItemRect(app->tree->topLevelItem(6)).top(), viewport_height);
+}
+
+}  // namespace
+}  // namespace plexaro::app::testing
+
+namespace plexaro::app::testing {
+namespace {
+
+// The workbook dialog opens where the last workbook lies; before any, or when its folder is
+// gone, in the user's documents (never the program's own folder).
+TEST_F(WindowTest, WorkbookDialogOpensInTheLastWorkbooksFolder) {
+  const QString documents =
+      QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  EXPECT_EQ(app->_workbook_dialog_folder(), documents);
+
+  const std::filesystem::path folder = appdata.dir() / "ツアー 2026";
+  std::filesystem::create_directories(folder);
+  const QString workbook = QString::fromStdString(platform::utf8_from_path(folder / "patch.xlsx"));
+  app->excel_path->setText(QDir::toNativeSeparators(workbook));
+  EXPECT_EQ(app->_workbook_dialog_folder(),
+            QDir::toNativeSeparators(QString::fromStdString(platform::utf8_from_path(folder))));
+
+  app->excel_path->setText(QDir::toNativeSeparators(workbook + "-gone/patch.xlsx"));
+  EXPECT_EQ(app->_workbook_dialog_folder(), documents);
 }
 
 }  // namespace
