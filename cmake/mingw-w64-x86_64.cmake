@@ -28,7 +28,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${PLEXARO_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${PLEXARO_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${PLEXARO_STATIC_RUNTIME}")
 
-# zlib from Debian's MinGW package, linked in rather than shipped as zlib1.dll.
+# zlib as scripts/windows-deps builds it into the prefix, linked in rather than shipped as a DLL.
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # Tests and the cmake -P helpers run the cross-built programs through Wine.

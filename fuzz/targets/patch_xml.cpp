@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "patch/patch.h"
+#include "platform/expat_lines.h"
 #include "text/text.h"
 
 namespace {
@@ -174,10 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   XML_SetCharacterDataHandler(parser.get(), on_chars);
   const bool well_formed =
       XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
-  PLEXARO_FUZZ_CHECK(well_formed, std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) +
-                                      " at line " +
-                                      std::to_string(XML_GetCurrentLineNumber(parser.get())) +
-                                      ": " + shown(xml.substr(0, 4000)));
+  PLEXARO_FUZZ_CHECK(
+      well_formed, std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                       std::to_string(plexaro::platform::expat_current_line(parser.get())) + ": " +
+                       shown(xml.substr(0, 4000)));
 
   // The layers in order of first appearance, each with its records in order.
   std::vector<std::string> layer_types;

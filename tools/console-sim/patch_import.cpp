@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "library.h"
+#include "platform/expat_lines.h"
 
 namespace plexaro::console_sim {
 
@@ -178,7 +179,7 @@ ImportResult parse_patch_text(const std::string& xml,
   }
   if (status != XML_STATUS_OK) {
     failed.reason = "malformed XML at line " +
-                    std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+                    std::to_string(platform::expat_current_line(parser.get())) + ": " +
                     XML_ErrorString(XML_GetErrorCode(parser.get()));
     return failed;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "addresslist/xlsx/internal.h"
+#include "platform/expat_lines.h"
 #include "text/text.h"
 
 namespace plexaro::addresslist::xlsx::detail {
@@ -96,7 +97,7 @@ bool feed(XML_Parser p, SaxHandler& handler, XML_Status status,
   if (status == XML_STATUS_OK) return true;
   if (handler.stopped) fail(handler.error);
   fail(std::string("XMLが壊れています: ") + XML_ErrorString(XML_GetErrorCode(p)) + " (" +
-       std::to_string(XML_GetCurrentLineNumber(p)) + "行目)");
+       std::to_string(platform::expat_current_line(p)) + "行目)");
   return false;
 }
 
