@@ -124,13 +124,15 @@ TEST(Simulator, LateDriveList) {
   for (const bool prompt : {true, false}) {
     SCOPED_TRACE(prompt ? "prompt" : "no prompt");
     auto options = with_faults({"late:1.5:SelectDrive"}, scale);
-    if (!prompt) options.extra_args = {"--prompt", "none"};
+    options.extra_args = {"--prompt", prompt ? "console" : "none"};
     ConsoleSim sim(options);
     EXPECT_EQ(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", scale),
               expected_importexport(sim));
   }
   {
-    ConsoleSim sim(with_faults({"late:4:SelectDrive"}, scale));
+    auto options = with_faults({"late:4:SelectDrive"}, scale);
+    options.extra_args = {"--prompt", "console"};
+    ConsoleSim sim(options);
     EXPECT_EQ(fetch_importexport_dir(sim.host(), sim.port(), "administrator", "admin", scale),
               expected_importexport(sim));
   }

@@ -23,9 +23,16 @@ constexpr const char* kConsoleLibrary =
     "7|Nova Spot|NS|Nova Stage||16|16ch\n"
     "8|Nova Spot|NS|Nova Stage||24|24ch\n";
 
-TEST(ConsoleRoad, LoadMatchImportAndGroupsOnTheConsoleLayout) {
+// The console as captured (its prompt ends each reply), one that prints no prompt, and one that
+// puts Telnet negotiation inside its replies: the road and its log are the same on all three.
+class ConsoleRoad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleRoad, LoadMatchImportAndGroupsOnTheConsoleLayout) {
   TempDir dir;
-  ConsoleSim sim(sim_options(dir, kConsoleLibrary));
+  ConsoleSim::Options options = sim_options(dir, kConsoleLibrary);
+  if (std::string(GetParam()) == "no-prompt") options.extra_args = {"--prompt", "none"};
+  if (std::string(GetParam()) == "telnet") options.faults = {"telnet"};
+  ConsoleSim sim(options);
   const std::string book = write_universe_blocks(
       dir.file("rig.xlsx"),
       {{1, "FOH", {{"Nova Spot", 24, {{1, 1}, {2, 25}}}, {"Hazer Pro", 2, {{10, 49}}}}},
@@ -66,8 +73,19 @@ TEST(ConsoleRoad, LoadMatchImportAndGroupsOnTheConsoleLayout) {
                                                                        {"Nova Spot - Truss", {3}},
                                                                        {"Hazer Pro", {10}},
                                                                        {"Zeta Spot", {20}}}));
+  for (const auto& line : host.log()) {
+    EXPECT_EQ(line.find('\xFF'), std::string::npos) << line;
+    EXPECT_EQ(line.find("\uFFFD"), std::string::npos) << line;
+  }
   EXPECT_TRUE(sim.wait_until_no_connections());
 }
+
+INSTANTIATE_TEST_SUITE_P(Framings, ConsoleRoad, ::testing::Values("prompt", "no-prompt", "telnet"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "no-prompt" ? std::string("NoPrompt")
+                                  : std::string(info.param) == "telnet"  ? std::string("Telnet")
+                                                                         : std::string("Prompt");
+                         });
 
 }  // namespace
 }  // namespace plexaro::runs::testing

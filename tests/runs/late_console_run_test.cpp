@@ -32,6 +32,13 @@ ConsoleSim::Options without_prompt(ConsoleSim::Options options) {
   return options;
 }
 
+// Said out loud where the test rests on the prompt, so that a run of the suite against a
+// console without one (PLEXARO_SIM_PROMPT=none) leaves these as they are.
+ConsoleSim::Options with_prompt(ConsoleSim::Options options) {
+  options.extra_args.insert(options.extra_args.end(), {"--prompt", "console"});
+  return options;
+}
+
 std::vector<std::string> store_lines(const ConsoleSim& sim) {
   std::vector<std::string> stores;
   for (const auto& line : sim.received_lines()) {
@@ -43,7 +50,8 @@ std::vector<std::string> store_lines(const ConsoleSim& sim) {
 // A late "List Group" read as no group at all stored the first planned group over "House".
 TEST(LateConsoleRun, ALateGroupListIsAwaitedAndTheConsolesGroupsStay) {
   TempDir dir;
-  ConsoleSim sim(sim_options(dir, kLibrary, {"late:4:List Group"}).with_groups({{1, "House"}}));
+  ConsoleSim sim(
+      with_prompt(sim_options(dir, kLibrary, {"late:4:List Group"}).with_groups({{1, "House"}})));
   ScriptedHost host;
   host.working_data().set_records(rig_records());
   create_groups_worker(host, console_snapshot(sim.port()));
@@ -64,15 +72,20 @@ TEST(LateConsoleRun, AGroupListThatPausesIsReadToItsEnd) {
     house.emplace(n, "House " + std::to_string(n));
     numbers.push_back(n);
   }
-  ConsoleSim sim(sim_options(dir, kLibrary, {"split:2:4"}).with_groups(house));
-  ScriptedHost host;
+  // A larger time scale than the other tests: the read deadline must stay well above the
+  // lag of the replies on a loaded machine.
+  constexpr double kScale = 0.1;
+  ConsoleSim sim(with_prompt(
+      sim_options(dir, kLibrary, {"split:2:4"}).with_groups(house).with_time_scale(kScale)));
+  ScriptedHost host(kScale);
   // One group: every reply comes 4 s behind its wait, so each step adds to the lag that the
   // read-back has to wait out.
   host.working_data().set_records(
       {fixture("Wash", 12, 101, 2, 1, ""), fixture("Wash", 12, 102, 2, 13, "")});
   create_groups_worker(host, console_snapshot(sim.port()));
   EXPECT_TRUE(host.logged("使用中: " + text::list_text(numbers)));
-  EXPECT_THAT(store_lines(sim), ElementsAre("Store Group 41 \"Wash\" Please"));
+  EXPECT_THAT(store_lines(sim), ElementsAre("Store Group 41 \"Wash\" Please"))
+      << ::testing::PrintToString(host.log());
   const auto groups = sim.groups();
   ASSERT_EQ(groups.size(), 41u);
   EXPECT_EQ(groups[19].name, "House 20");
@@ -102,7 +115,7 @@ TEST(LateConsoleRun, ALateFailedImportIsNeverConfirmed) {
     SCOPED_TRACE(prompt ? "prompt" : "no prompt");
     TempDir dir;
     auto options = sim_options(dir, kLibrary, {"late:10:Import", "import-error"});
-    ConsoleSim sim(prompt ? options : without_prompt(options));
+    ConsoleSim sim(prompt ? with_prompt(options) : without_prompt(options));
     ScriptedHost host;
     host.working_data().set_records(rig_records());
     host.working_data().set_type_matches({{"Spot", kZetaSpotStandard}, {"Wash", kZetaWash}});
@@ -122,7 +135,7 @@ TEST(LateConsoleRun, ALateFixtureTypeListIsAwaitedOrStopsTheMatchWithoutQuestion
   const std::string path = write_universe_blocks(
       dir.file("rig.xlsx"), {{1, "FOH", {{"Zeta Wash", 12, {{3, 21}}}, {"Spot", 20, {{4, 33}}}}}});
   {
-    ConsoleSim sim(sim_options(dir, kLibrary, {"late:4:List FixtureType"}));
+    ConsoleSim sim(with_prompt(sim_options(dir, kLibrary, {"late:4:List FixtureType"})));
     ScriptedHost host;
     host.answer_choice("No.4 Zeta Spot / Acme / Extended / 24ch");
     FieldSnapshot snapshot = load_snapshot(path, "tamsa");
@@ -156,7 +169,7 @@ TEST(LateConsoleRun, TheComparisonReadsAPausingPatchListWhole) {
   std::ofstream(patch_file, std::ios::binary) << patch::build_xml(house, {{"Wash", kZetaWash}});
   auto options = sim_options(dir, kLibrary, {"split:2:4"});
   options.extra_args = {"--patch", patch_file};
-  ConsoleSim sim(options);
+  ConsoleSim sim(with_prompt(options));
   const patch::ConsolePatch console_patch = fetch_console_patch(
       sim.host(), sim.port(), "administrator", "admin", ScriptedHost().time_scale());
   EXPECT_EQ(console_patch.fixtures.size(), 20u);

@@ -4,7 +4,9 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,6 +78,14 @@ ConsoleSim::ConsoleSim(Options options) : options_(std::move(options)) {
     args.push_back(fault);
   }
   args.insert(args.end(), options_.extra_args.begin(), options_.extra_args.end());
+  // PLEXARO_SIM_PROMPT=none runs every conversation test against a console that prints no
+  // prompt, unless the test chose the framing itself.
+  if (const char* prompt = std::getenv("PLEXARO_SIM_PROMPT");
+      prompt != nullptr && *prompt != '\0' &&
+      std::find(args.begin(), args.end(), "--prompt") == args.end()) {
+    args.push_back("--prompt");
+    args.push_back(prompt);
+  }
   std::string line;
   process_ = detail::start_sim_process(args, std::chrono::seconds(10), line);
   const std::string prefix = "console-sim listening on 127.0.0.1:";

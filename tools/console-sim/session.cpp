@@ -124,8 +124,13 @@ class Connection {
   }
 
   // Sends one reply as the faults say. Returns false when the connection is over.
-  bool answer(const std::string& text, FaultPlace::Kind kind, const std::string& line) {
+  bool answer(const std::string& reply, FaultPlace::Kind kind, const std::string& line) {
     if (faults_.silent) return true;
+    std::string text = reply;
+    // Negotiation in the middle of a reply, even inside a line or a character: a reader that
+    // takes it out finds the reply as it would be without.
+    if (faults_.telnet && kind != FaultPlace::Kind::greeting)
+      text.insert(text.size() / 2, std::string("\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0", 9));
     if (late_applies(kind, line)) pause(faults_.late_seconds);
     if (strikes(faults_.close_mid_reply, kind, line)) {
       send(text.substr(0, text.size() / 2));
