@@ -1,9 +1,9 @@
 // The type question with a large console library: how long the UI thread is held while the
 // choice dialog opens with N options (default 168,000), and how long each keystroke of a filter
 // text takes to narrow the list (and clearing it to widen it again). A run's thread asks through
-// MA2GuiApp::ask_choice as the match step does; a 5 ms timer on the UI thread measures the
-// longest gap between its ticks, and the time from the question to the dialog drawn on screen is
-// reported. Best of ROUNDS (default 3).
+// the window's run host (ask_choice) as the match step does; a 5 ms timer on the UI thread
+// measures the longest gap between its ticks, and the time from the question to the dialog drawn
+// on screen is reported. Best of ROUNDS (default 3).
 //
 //   bench_app_choice [options] [rounds]      (offscreen unless QT_QPA_PLATFORM says otherwise)
 //
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     auto answer = std::async(std::launch::async, [&] {
-      return app->ask_choice("'Zeta' に対応するMA2のFixture Typeを選んでください", options);
+      return app->run_host().ask_choice("'Zeta' に対応するMA2のFixture Typeを選んでください",
+                                        options);
     });
     QDialog* dialog = nullptr;
     round.open_gap_ms = longest_gap_until(application, [&] {

@@ -1,15 +1,15 @@
 // MA2GuiApp: the one application object. It owns the main window with its fields, the result
 // table and the log view, the settings, the log queue, the working data and the busy state, and
-// it is the RunHost through which the background runs talk to the window. Its runs, and those
-// of the check windows it opens, belong to one RunOwner: the destructor tells them to stop at
-// their next step and waits for them before anything they post to goes.
+// the runs. Its runs, and those of the check windows it opens, belong to one RunOwner: the
+// destructor tells them to stop at their next step and waits for them before anything they post
+// to goes. A run never gets the window itself: it talks to it through the window's run host
+// (window_run_host.h).
 //
 // Thread rules: the object lives on the UI thread, and every member whose name begins with an
-// underscore runs there only. The RunHost methods may be called from any run's thread; the
-// posting ones hand their call to the UI thread and return at once, the blocking ones
-// (tree_type_names, ask_integer, ask_choice) wait for the UI thread, or until the runs are told
-// to stop, and must never be called on it: a debug build aborts, a release build throws
-// std::logic_error.
+// underscore runs there only, but for the blocking posts (_tree_type_names, _ask_integer,
+// _ask_choice): they are called from a run's thread, wait for the UI thread, or until the runs
+// are told to stop, and must never be called on it: a debug build aborts, a release build throws
+// std::logic_error. print may be called from any thread.
 #pragma once
 
 #include <QObject>
@@ -28,6 +28,7 @@
 #include "app/app_config.h"
 #include "app/credential_store.h"
 #include "app/log_sink.h"
+#include "app/window_run_host.h"
 #include "runs/run_host.h"
 #include "runs/run_owner.h"
 #include "runs/working_data.h"
@@ -51,7 +52,7 @@ namespace plexaro::app {
 // The kinds of message box that the window shows.
 enum class MessageBoxKind { Information, Error };
 
-class MA2GuiApp : public QObject, public runs::RunHost {
+class MA2GuiApp : public QObject {
   Q_OBJECT
 
  public:
@@ -63,22 +64,13 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   MA2GuiApp(const MA2GuiApp&) = delete;
   MA2GuiApp& operator=(const MA2GuiApp&) = delete;
 
-  // ---- RunHost ----
-  void print(const std::string& message) override;
-  void set_busy(bool is_busy, const std::string& message) override;
-  void refresh_tree_counts() override;
-  void update_tree_match(const std::string& type_name, const std::string& match_text) override;
-  void set_importexport_dir(const std::string& folder) override;
-  void show_warning(const std::string& title, const std::string& message) override;
-  std::vector<std::string> tree_type_names() override;
-  std::int64_t ask_integer(const std::string& title, const std::string& prompt,
-                           std::int64_t initial_value) override;
-  std::optional<std::size_t> ask_choice(const std::string& question,
-                                        const std::vector<std::string>& options) override;
-  runs::WorkingData& working_data() override { return working_; }
-  double time_scale() const override { return time_scale_; }
-  std::optional<std::filesystem::path> type_choices_file() const override;
-  bool stop_requested() const override { return runs_.stopping(); }
+  // What every run of the window gets as its RunHost.
+  runs::RunHost& run_host() { return run_host_; }
+  // The log sink; blank messages are dropped by the sink.
+  void print(const std::string& message);
+  runs::WorkingData& working_data() { return working_; }
+  // Where the answers to type questions are remembered: type_choices.json in the user folder.
+  std::optional<std::filesystem::path> type_choices_file() const;
 
   // ---- Handlers and internal operations (UI thread) ----
   void _on_auto_detect_dir();
@@ -106,7 +98,8 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   void _cancel_processing_modal();
   // Sizes and places win over the middle of the main window; 0 means the natural size.
   void _center_window(QWidget* win, int width = 0, int height = 0);
-  // The dialogs' names as the runs know them; the question ones block the calling run.
+  // The blocking posts behind the run host's questions; they block the calling run.
+  std::vector<std::string> _tree_type_names();
   std::int64_t _ask_integer(const std::string& title, const std::string& prompt,
                             std::int64_t initial_value = 0);
   std::optional<std::size_t> _ask_choice(const std::string& title,
@@ -152,6 +145,9 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   const std::filesystem::path& user_folder() const { return user_folder_; }
 
  private:
+  // The posting half of the window: it hands the runs' calls to the members above.
+  friend class WindowRunHost;
+
   // Start-up, in the order the constructor takes them.
   void _make_user_folder(std::vector<std::string>& notices);
   void _build_main_window();
@@ -198,6 +194,7 @@ class MA2GuiApp : public QObject, public runs::RunHost {
   // Every run of the window and of its check windows; told to stop and waited for first thing
   // in the destructor, while everything the runs post to still stands.
   runs::RunOwner runs_;
+  WindowRunHost run_host_{*this};
 };
 
 }  // namespace plexaro::app

@@ -1,4 +1,4 @@
-// The busy state, posting to the UI thread, the RunHost face and the secondary windows.
+// The busy state, posting to the UI thread, the blocking posts and the secondary windows.
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
@@ -119,45 +119,14 @@ void MA2GuiApp::_center_window(QWidget* win, int width, int height) {
   keep_on_screen(win);
 }
 
-// ---- Posted calls of the RunHost face ----
+// ---- Blocking posts ----
 
-void MA2GuiApp::set_busy(bool is_busy, const std::string& message) {
-  post([this, is_busy, text = qs(message)] { _set_busy(is_busy, text); });
-}
-
-void MA2GuiApp::refresh_tree_counts() {
-  post([this] { _refresh_tree_counts(); });
-}
-
-void MA2GuiApp::update_tree_match(const std::string& type_name, const std::string& match_text) {
-  post([this, type_name, match_text] { _update_tree_match(type_name, match_text); });
-}
-
-void MA2GuiApp::set_importexport_dir(const std::string& folder) {
-  post([this, text = qs(folder)] { importexport_var->setText(text); });
-}
-
-void MA2GuiApp::show_warning(const std::string& title, const std::string& message) {
-  // Shortened here, on the run's thread: the UI thread never holds a name of megabytes.
-  post([this, t = shown(title), m = shown(message)] { _show_warning_modal(t, m); });
-}
-
-std::vector<std::string> MA2GuiApp::tree_type_names() {
+std::vector<std::string> MA2GuiApp::_tree_type_names() {
   require_run_thread("tree_type_names");
   auto result = std::make_shared<std::promise<std::vector<std::string>>>();
   std::future<std::vector<std::string>> future = result->get_future();
   post([this, result] { result->set_value(tree_keys_); });
   return answer_of(future, runs_);
-}
-
-std::int64_t MA2GuiApp::ask_integer(const std::string& title, const std::string& prompt,
-                                    std::int64_t initial_value) {
-  return _ask_integer(title, prompt, initial_value);
-}
-
-std::optional<std::size_t> MA2GuiApp::ask_choice(const std::string& question,
-                                                 const std::vector<std::string>& options) {
-  return _ask_choice(question, options);
 }
 
 // ---- Dialogs ----

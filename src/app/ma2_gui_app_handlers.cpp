@@ -71,7 +71,7 @@ void MA2GuiApp::_on_clear_type_choices() {
 }
 
 void MA2GuiApp::_start_run(void (*run)(runs::RunHost&, const runs::FieldSnapshot&)) {
-  runs_.start([this, run, snapshot = _take_snapshot()] { run(*this, snapshot); });
+  runs_.start([this, run, snapshot = _take_snapshot()] { run(run_host_, snapshot); });
 }
 
 void MA2GuiApp::_on_auto_detect_dir() { _start_run(&runs::auto_detect_dir_worker); }

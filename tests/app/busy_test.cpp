@@ -151,7 +151,7 @@ TEST_F(BusyTest, CancelButtonGivesTheWindowBack) {
       QStringLiteral("⚠ キャンセルされました(バックグラウンド処理が残っている場合があります)"));
   EXPECT_TRUE(app->processing_modal.isNull());
   // The run goes on and its later busy call still applies.
-  app->set_busy(true, "⏳ MA2と照合中...");
+  app->run_host().set_busy(true, "⏳ MA2と照合中...");
   EXPECT_TRUE(process_until([&] { return !app->processing_modal.isNull(); }));
   EXPECT_EQ(action_buttons_enabled(), all_disabled);
 }
@@ -168,10 +168,10 @@ TEST_F(BusyTest, CloseControlRemovesOnlyTheWindow) {
 
 TEST_F(BusyTest, PostedCallsRunInPostingOrderOnTheUiThread) {
   std::thread run([&] {
-    app->set_busy(true, "⏳ 1");
-    app->set_busy(false, "⚠ 2");
-    app->set_importexport_dir("C:\\ConsoleData\\importexport");
-    app->set_busy(true, "⏳ 3");
+    app->run_host().set_busy(true, "⏳ 1");
+    app->run_host().set_busy(false, "⚠ 2");
+    app->run_host().set_importexport_dir("C:\\ConsoleData\\importexport");
+    app->run_host().set_busy(true, "⏳ 3");
   });
   run.join();
   EXPECT_EQ(app->status_var, QString());  // nothing runs before the event loop turns
@@ -185,11 +185,11 @@ using BusyDeathTest = BusyTest;
 TEST_F(BusyDeathTest, BlockingPostOnTheUiThreadFailsLoudly) {
 #ifndef QT_NO_DEBUG
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(app->tree_type_names(), "UI thread");
-  EXPECT_DEATH(app->ask_integer("t", "p", 0), "UI thread");
+  EXPECT_DEATH(app->run_host().tree_type_names(), "UI thread");
+  EXPECT_DEATH(app->run_host().ask_integer("t", "p", 0), "UI thread");
 #else
-  EXPECT_THROW(app->tree_type_names(), std::logic_error);
-  EXPECT_THROW(app->ask_choice("q", {"a"}), std::logic_error);
+  EXPECT_THROW(app->run_host().tree_type_names(), std::logic_error);
+  EXPECT_THROW(app->run_host().ask_choice("q", {"a"}), std::logic_error);
 #endif
 }
 

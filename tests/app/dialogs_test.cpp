@@ -41,7 +41,7 @@ TEST_F(DialogsTest, IntegerDialogReadsTheTextOrGivesTheInitialValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed ? c.typed : "(unchanged)");
     auto answer = std::async(std::launch::async, [&] {
-      return app->ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 7);
+      return app->run_host().ask_integer("ヘッダー行", "ヘッダー(列名)の行番号は?", 7);
     });
     QDialog* dialog = wait_for_dialog("integer_dialog");
     ASSERT_NE(dialog, nullptr);
@@ -67,7 +67,8 @@ TEST_F(DialogsTest, IntegerDialogReadsTheTextOrGivesTheInitialValue) {
 }
 
 TEST_F(DialogsTest, IntegerDialogClosedByItsCloseControlGivesTheInitialValue) {
-  auto answer = std::async(std::launch::async, [&] { return app->ask_integer("t", "p", 0); });
+  auto answer =
+      std::async(std::launch::async, [&] { return app->run_host().ask_integer("t", "p", 0); });
   QDialog* dialog = wait_for_dialog("integer_dialog");
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QLineEdit*>("integer_entry")->setText("55");
@@ -87,7 +88,7 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
     options.push_back("No.33 ムービングスポット / 光学機器 / 標準 / 16ch");
     options.push_back("(スキップ)");
     auto answer = std::async(std::launch::async, [&] {
-      return app->ask_choice("Fixture名の列を選んでください", options);
+      return app->run_host().ask_choice("Fixture名の列を選んでください", options);
     });
     QDialog* dialog = wait_for_dialog("choice_dialog");
     ASSERT_NE(dialog, nullptr);
@@ -128,7 +129,7 @@ TEST_F(DialogsTest, ChoiceDialogListHeightAndOptions) {
 
 TEST_F(DialogsTest, ChoiceGivesThePositionNotTheText) {
   auto answer = std::async(std::launch::async, [&] {
-    return app->ask_choice("q", {"Spot", "Spot", "(スキップ)"});
+    return app->run_host().ask_choice("q", {"Spot", "Spot", "(スキップ)"});
   });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
@@ -147,7 +148,9 @@ TEST_F(DialogsTest, ChoiceGivesThePositionNotTheText) {
 TEST_F(DialogsTest, ChoiceWithoutSelectionOrClosedGivesNone) {
   for (bool close_control : {false, true}) {
     SCOPED_TRACE(close_control ? "close control" : "confirmed without a row");
-    auto answer = std::async(std::launch::async, [&] { return app->ask_choice("q", {"a", "b"}); });
+    auto answer = std::async(std::launch::async, [&] {
+      return app->run_host().ask_choice("q", {"a", "b"});
+    });
     QDialog* dialog = wait_for_dialog("choice_dialog");
     ASSERT_NE(dialog, nullptr);
     QListView* list = choice_list(dialog);
@@ -190,7 +193,8 @@ TEST_F(DialogsTest, ChoiceFilterNarrowsTheListAndKeepsTheAnswersPosition) {
   options[1799] = "No.1800 ﾑｰﾋﾞﾝｸﾞﾗｲﾄ / 光学機器 / 拡張 / 24ch";  // half-width katakana
   options.push_back("(スキップ)");
   auto answer = std::async(std::launch::async, [&] {
-    return app->ask_choice("Excelの「Spot」(16ch) は、MAのどのFixture Typeですか?", options);
+    return app->run_host().ask_choice("Excelの「Spot」(16ch) は、MAのどのFixture Typeですか?",
+                                      options);
   });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
@@ -264,7 +268,8 @@ TEST_F(DialogsTest, ChoiceFilterNarrowsTheListAndKeepsTheAnswersPosition) {
 TEST_F(DialogsTest, LongQuestionWrapsAt480) {
   std::string spaced;
   for (int i = 0; i < 40; ++i) spaced += "Dimmer Spot Wash ";
-  auto answer = std::async(std::launch::async, [&] { return app->ask_choice(spaced, {"a"}); });
+  auto answer =
+      std::async(std::launch::async, [&] { return app->run_host().ask_choice(spaced, {"a"}); });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
   auto* label = dialog->findChild<QLabel*>("question_label");
@@ -278,7 +283,7 @@ TEST_F(DialogsTest, LongQuestionWrapsAt480) {
 
 TEST_F(DialogsTest, WarningWindowKeepsLineBreaksAndHoldsUpNothing) {
   const std::string message = "以下の機材でFixture IDの重複が見つかりました:\n\n・Spot: ID 5 が2回";
-  std::thread run([&] { app->show_warning("⚠ ID重複の警告", message); });
+  std::thread run([&] { app->run_host().show_warning("⚠ ID重複の警告", message); });
   run.join();  // posting returns at once
   QDialog* window = wait_for_dialog("warning_window");
   ASSERT_NE(window, nullptr);

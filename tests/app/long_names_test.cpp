@@ -67,7 +67,8 @@ TEST_F(LongNamesTest, ChoiceDialogShowsShortenedTextsAndGivesTheFullOption) {
   const std::string question = "Excelの「" + kHuge + "」(16ch) は、MAのどのFixture Typeですか?";
 
   PauseMeter meter;
-  auto answer = std::async(std::launch::async, [&] { return app->ask_choice(question, options); });
+  auto answer =
+      std::async(std::launch::async, [&] { return app->run_host().ask_choice(question, options); });
   QDialog* dialog = wait_for_dialog("choice_dialog");
   ASSERT_NE(dialog, nullptr);
   auto* label = dialog->findChild<QLabel*>("question_label");
@@ -108,11 +109,12 @@ TEST_F(LongNamesTest, ResultTableAndWarningWindowShowShortenedNamesAndKeepTheFul
   PauseMeter meter;
   std::vector<std::string> keys;
   std::thread run([&] {
-    app->refresh_tree_counts();
-    keys = app->tree_type_names();
-    app->update_tree_match(type, match);
-    app->show_warning("⚠ ID重複の警告", "以下の機材でFixture IDの重複が見つかりました:\n\n・" +
-                                            type + ": ID重複あり");
+    app->run_host().refresh_tree_counts();
+    keys = app->run_host().tree_type_names();
+    app->run_host().update_tree_match(type, match);
+    app->run_host().show_warning(
+        "⚠ ID重複の警告",
+        "以下の機材でFixture IDの重複が見つかりました:\n\n・" + type + ": ID重複あり");
   });
   QDialog* warning = wait_for_dialog("warning_window");
   run.join();

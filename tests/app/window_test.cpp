@@ -157,13 +157,13 @@ TEST_F(WindowTest, ResultTableRowsMatchUpdatesAndKeysInTableOrder) {
   app->working_data().set_records_and_warnings(
       {record("Spot", 16, 1), record("Wash", std::nullopt, 2), record("Spot", 20, 3)},
       {{"Wash", "ID 2 が重複"}});
-  app->refresh_tree_counts();
+  app->run_host().refresh_tree_counts();
   std::vector<std::string> keys;
   std::thread run([&] {
-    keys = app->tree_type_names();
-    app->update_tree_match("Wash", "スキップ(未対応)");
-    app->update_tree_match("Spot", "OK: No.3 Spot");
-    app->update_tree_match("Missing", "ignored");
+    keys = app->run_host().tree_type_names();
+    app->run_host().update_tree_match("Wash", "スキップ(未対応)");
+    app->run_host().update_tree_match("Spot", "OK: No.3 Spot");
+    app->run_host().update_tree_match("Missing", "ignored");
   });
   process_until([&] {
     return app->tree->topLevelItem(0) != nullptr &&
