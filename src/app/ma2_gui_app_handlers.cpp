@@ -11,6 +11,7 @@
 
 #include "app/ma2_gui_app.h"
 #include "app/preflight_window.h"
+#include "app/result_table.h"
 #include "app/ui_helpers.h"
 #include "platform/platform.h"
 #include "runs/runs.h"
@@ -152,7 +153,7 @@ void MA2GuiApp::_refresh_tree_counts() {
   tree->clear();
   tree_keys_.clear();
   const auto data = working_.snapshot();
-  for (runs::TreeRow& row : runs::tree_rows(data.records, data.id_warnings)) {
+  for (TreeRow& row : tree_rows(data.records, data.id_warnings)) {
     auto* item = new QTreeWidgetItem(
         tree, QStringList{shown(row.label), qs(row.ch), qs(row.count), shown(row.match)});
     item->setToolTip(0, item->text(0));
@@ -173,8 +174,7 @@ void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::stri
     if (tree_keys_[i] != type_name) continue;
     QTreeWidgetItem* item = tree->topLevelItem(static_cast<int>(i));
     // The column is narrower than most match texts: the tooltip shows the whole text.
-    item->setText(
-        3, shown(runs::match_text_with_warning(match_text, type_name, working_.id_warnings())));
+    item->setText(3, shown(match_text_with_warning(match_text, type_name, working_.id_warnings())));
     item->setToolTip(3, item->text(3));
     return;
   }

@@ -12,17 +12,15 @@ void WindowRunHost::print(const std::string& message) { window_.print(message); 
 // ---- Posted calls ----
 
 void WindowRunHost::set_busy(bool is_busy, const std::string& message) {
-  window_.post([&window = window_, is_busy, text = qs(message)] {
-    window._set_busy(is_busy, text);
-  });
+  window_.post(
+      [&window = window_, is_busy, text = qs(message)] { window._set_busy(is_busy, text); });
 }
 
 void WindowRunHost::refresh_tree_counts() {
   window_.post([&window = window_] { window._refresh_tree_counts(); });
 }
 
-void WindowRunHost::update_tree_match(const std::string& type_name,
-                                      const std::string& match_text) {
+void WindowRunHost::update_tree_match(const std::string& type_name, const std::string& match_text) {
   window_.post([&window = window_, type_name, match_text] {
     window._update_tree_match(type_name, match_text);
   });

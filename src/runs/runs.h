@@ -27,28 +27,6 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot);
 // cleared selection, and checks the console's group list afterwards.
 void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot);
 
-// One row of the result table.
-struct TreeRow {
-  std::string key;    // the type name; the match update finds the row by it
-  std::string label;  // the tree column
-  std::string ch;
-  std::string count;
-  std::string match;
-  bool warning = false;  // shown in the warning colour
-
-  bool operator==(const TreeRow&) const = default;
-};
-
-// The rows of the result table for the given working data: one per type, in order of first
-// appearance; label "⚠ {type}" and warning set where the type has an ID warning; ch the first
-// record's channel count or "-"; match "未確認".
-std::vector<TreeRow> tree_rows(const std::vector<addresslist::AddressRecord>& records,
-                               const addresslist::IdWarnings& warnings);
-
-// The match column text with the type's ID warning appended ("  ⚠ {warning}") where it has one.
-std::string match_text_with_warning(const std::string& match_text, const std::string& type_name,
-                                    const addresslist::IdWarnings& warnings);
-
 // ---- Pieces of the runs, exposed for the app and the tests ----
 
 // The match column text for a type: "OK: No.{No} {LongName} / {Manufacturer} / {Mode} /

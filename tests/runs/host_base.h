@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/result_table.h"
 #include "runs/run_host.h"
 #include "runs/runs.h"
 #include "text/text.h"
@@ -45,14 +46,14 @@ class ScriptedHostBase : public RunHost {
   void refresh_tree_counts() override {
     record("refresh_tree_counts");
     const auto data = data_.snapshot();
-    rows_ = tree_rows(data.records, data.id_warnings);
+    rows_ = app::tree_rows(data.records, data.id_warnings);
   }
   void update_tree_match(const std::string& type_name, const std::string& match_text) override {
     record("update_tree_match:" + type_name + ":" + match_text);
     const auto warnings = data_.id_warnings();
     for (auto& row : rows_) {
       if (row.key == type_name)
-        row.match = match_text_with_warning(match_text, type_name, warnings);
+        row.match = app::match_text_with_warning(match_text, type_name, warnings);
     }
   }
   void set_importexport_dir(const std::string& folder) override {
@@ -108,7 +109,7 @@ class ScriptedHostBase : public RunHost {
   // ---- What the run did ----
   bool busy() const { return busy_; }
   const std::string& status() const { return status_; }
-  const std::vector<TreeRow>& rows() const { return rows_; }
+  const std::vector<app::TreeRow>& rows() const { return rows_; }
   const std::optional<std::string>& importexport_dir() const { return importexport_dir_; }
   const std::vector<Question>& choice_questions() const { return choice_questions_; }
   const std::vector<Question>& integer_questions() const { return integer_questions_; }
@@ -136,7 +137,7 @@ class ScriptedHostBase : public RunHost {
   std::vector<Question> choice_questions_;
   std::vector<Question> integer_questions_;
   std::vector<std::pair<std::string, std::string>> warnings_shown_;
-  std::vector<TreeRow> rows_;
+  std::vector<app::TreeRow> rows_;
   std::optional<std::string> importexport_dir_;
   std::optional<std::filesystem::path> type_choices_file_;
   std::string status_;

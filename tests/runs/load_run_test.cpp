@@ -58,8 +58,8 @@ TEST(LoadRun, UniverseBlockLoadLogsSummaryAndFillsTableInFirstAppearanceOrder) {
                               },
                               kBadPortMatchTail)));
   ASSERT_EQ(host.rows().size(), 2u);
-  EXPECT_EQ(host.rows()[0], (TreeRow{"Wash", "Wash", "8", "1", "スキップ(未対応)", false}));
-  EXPECT_EQ(host.rows()[1], (TreeRow{"Spot", "Spot", "16", "3", "スキップ(未対応)", false}));
+  EXPECT_EQ(host.rows()[0], (app::TreeRow{"Wash", "Wash", "8", "1", "スキップ(未対応)", false}));
+  EXPECT_EQ(host.rows()[1], (app::TreeRow{"Spot", "Spot", "16", "3", "スキップ(未対応)", false}));
 
   const auto records = host.working_data().records();
   ASSERT_EQ(records.size(), 4u);
