@@ -10,36 +10,25 @@
 namespace plexaro::patch {
 
 std::vector<PlannedGroup> plan_groups(const std::vector<addresslist::AddressRecord>& records) {
-  struct Type {
-    std::string_view name;
-    std::vector<const addresslist::AddressRecord*> records;
-  };
-  std::vector<Type> types;
-  std::unordered_map<std::string_view, std::size_t> type_of;
-  for (const auto& record : records) {
-    auto [found, added] = type_of.try_emplace(record.type_name, types.size());
-    if (added) types.push_back(Type{record.type_name, {}});
-    types[found->second].records.push_back(&record);
-  }
-
   std::vector<PlannedGroup> plan;
-  for (const auto& type : types) {
-    PlannedGroup type_group{std::string(type.name), {}};
+  for (const addresslist::TypeGroup& type : addresslist::group_by_type(records)) {
+    PlannedGroup type_group{type.type_name, {}};
     std::vector<PlannedGroup> by_position;
     std::unordered_map<std::string_view, std::size_t> position_of;
-    for (const auto* record : type.records) {
-      type_group.fixture_ids.push_back(record->fixture_id);
-      if (record->position.empty()) continue;
-      auto [found, added] = position_of.try_emplace(record->position, by_position.size());
-      if (added) by_position.push_back(PlannedGroup{record->position, {}});
-      by_position[found->second].fixture_ids.push_back(record->fixture_id);
+    for (const std::size_t i : type.members) {
+      const addresslist::AddressRecord& record = records[i];
+      type_group.fixture_ids.push_back(record.fixture_id);
+      if (record.position.empty()) continue;
+      auto [found, added] = position_of.try_emplace(record.position, by_position.size());
+      if (added) by_position.push_back(PlannedGroup{record.position, {}});
+      by_position[found->second].fixture_ids.push_back(record.fixture_id);
     }
     const std::size_t all_count = type_group.fixture_ids.size();
     plan.push_back(std::move(type_group));
     for (auto& group : by_position) {
       // A position that holds every fixture of the type would repeat the type group.
       if (group.fixture_ids.size() == all_count) continue;
-      group.name = std::string(type.name) + " - " + group.name;
+      group.name = type.type_name + " - " + group.name;
       plan.push_back(std::move(group));
     }
   }
