@@ -1,6 +1,6 @@
 // build_xml over records and matches made from the bytes. The text must be well-formed XML that
 // expat reads back to the same layers, fixture names, IDs, types, addresses and channel counts;
-// a record of an unmatched type, a footprint too large for any file, or an address that the
+// a record of an unmatched type, a footprint wider than a universe, or an address that the
 // file's 32-bit integer cannot hold, must fail with PatchBuildError and nothing else.
 #include <expat.h>
 
@@ -116,12 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.LongName = field(in);
     entry.Mode = field(in);
     entry.DMXFootprint = field(in);
-    // Footprints stay small enough to keep runs fast, except now and then one that no file
-    // could hold, which must be refused rather than built.
+    // Footprints stay small enough to keep runs fast, except those wider than a universe,
+    // which no fixture can be patched with and must be refused rather than built.
     const auto footprint = text::parse_whole_number(entry.DMXFootprint);
-    if (footprint && *footprint > 64) {
-      if (*footprint < (std::int64_t{1} << 40)) entry.DMXFootprint = "64";
-    }
+    if (footprint && *footprint > 64 && *footprint <= 512) entry.DMXFootprint = "64";
     // The last type may stay unmatched, which the build must refuse.
     if (t + 1 < type_count || in.byte() % 8 != 0) matches[name] = entry;
     type_names.push_back(std::move(name));
@@ -152,8 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto match = matches.find(record.type_name);
     if (match == matches.end()) {
       unmatched = true;
-    } else if (text::parse_whole_number(match->second.DMXFootprint).value_or(1) >=
-               (std::int64_t{1} << 40)) {
+    } else if (text::parse_whole_number(match->second.DMXFootprint).value_or(1) > 512) {
       huge = true;
     }
   }

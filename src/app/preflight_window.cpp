@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +34,9 @@
 namespace plexaro::app {
 
 namespace {
+
+// Rows of the findings table made (and sized) per turn of the event loop: some 20 ms each.
+constexpr int kRowsPerSlice = 200;
 
 bool write_bytes(const QString& path, const char* data, qint64 size, QString* error) {
   QFile file(path);
@@ -141,7 +146,10 @@ PreflightWindow::PreflightWindow(QWidget* parent, runs::RunOwner* runs)
   table_->setWordWrap(true);
   table_->setTextElideMode(Qt::ElideNone);
   QHeaderView* columns = table_->horizontalHeader();
-  columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // Severity and addresses are as wide as their longest text, measured as the rows are made
+  // (see fill_slice): sized by the header from every row, each new row cost a pass over the
+  // rows already there.
+  columns->setSectionResizeMode(0, QHeaderView::Fixed);
   // As wide as the widest kind of the workbook's own check: the two longer names of the
   // console comparison wrap onto a second line instead of taking the fixtures' room.
   columns->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -149,9 +157,9 @@ PreflightWindow::PreflightWindow(QWidget* parent, runs::RunOwner* runs)
                                 qs(patch::kind_label(patch::FindingKind::OverlapsCut))) +
                                 16);
   columns->setSectionResizeMode(2, QHeaderView::Stretch);
-  columns->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  columns->setSectionResizeMode(3, QHeaderView::Fixed);
   connect(columns, &QHeaderView::sectionResized, this, [this](int column) {
-    if (column == 2) table_->resizeRowsToContents();
+    if (column == 2) resize_rows();
   });
   left_layout->addWidget(table_, 1);
   detail_ = new QLabel(left);
@@ -364,12 +372,29 @@ void PreflightWindow::finish_console_check(std::shared_ptr<Result> result, const
 }
 
 void PreflightWindow::fill_table() {
+  table_->clearContents();
+  rows_total_ = static_cast<int>(report_->findings.size());
+  rows_made_ = 0;
+  rows_sized_ = 0;
+  resize_after_fill_ = false;
+  table_->setRowCount(rows_total_);
+  QHeaderView* columns = table_->horizontalHeader();
+  for (const int col : {0, 3}) table_->setColumnWidth(col, columns->sectionSizeHint(col));
+  fill_slice();
+  detail_->setText(report_->findings.empty()
+                       ? QString()
+                       : QStringLiteral("一覧の行を選ぶと、マップ上の機材を表示します。"));
+}
+
+void PreflightWindow::fill_slice() {
   const QColor error_colour("#c00000");
   const QColor warning_colour("#b06000");
   table_->blockSignals(true);
-  table_->clearContents();
-  table_->setRowCount(static_cast<int>(report_->findings.size()));
-  for (int row = 0; row < table_->rowCount(); ++row) {
+  const int made_until = std::min(rows_total_, rows_made_ + kRowsPerSlice);
+  const QFontMetrics metrics(table_->font());
+  const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+  int widest[4] = {};
+  for (int row = rows_made_; row < made_until; ++row) {
     const patch::Finding& f = report_->findings[static_cast<std::size_t>(row)];
     const QString cells[] = {qs(patch::severity_label(f.severity)), qs(patch::kind_label(f.kind)),
                              shown(patch::finding_fixtures_text(*report_, f)),
@@ -382,13 +407,46 @@ void PreflightWindow::fill_table() {
         item->setForeground(f.severity == patch::Severity::Error ? error_colour : warning_colour);
       }
       table_->setItem(row, col, item);
+      if (col == 0 || col == 3) {
+        widest[col] = std::max(widest[col], metrics.horizontalAdvance(cells[col]) + margin);
+      }
     }
   }
+  rows_made_ = made_until;
+  for (const int col : {0, 3}) {
+    if (widest[col] > table_->columnWidth(col)) table_->setColumnWidth(col, widest[col]);
+  }
   table_->blockSignals(false);
-  table_->resizeRowsToContents();
-  detail_->setText(report_->findings.empty()
-                       ? QString()
-                       : QStringLiteral("一覧の行を選ぶと、マップ上の機材を表示します。"));
+  const int sized_until = std::min(rows_made_, rows_sized_ + kRowsPerSlice);
+  for (int row = rows_sized_; row < sized_until; ++row) table_->resizeRowToContents(row);
+  rows_sized_ = sized_until;
+  if (!table_filling() && resize_after_fill_) {
+    resize_after_fill_ = false;
+    rows_sized_ = 0;
+  }
+  if (table_filling()) schedule_slice();
+}
+
+void PreflightWindow::schedule_slice() {
+  if (slice_scheduled_) return;
+  slice_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    slice_scheduled_ = false;
+    if (report_ && table_filling()) fill_slice();
+  });
+}
+
+// Row heights follow the fixtures column's width, so a new width sizes every row again, in
+// slices like the filling.
+void PreflightWindow::resize_rows() {
+  if (!report_) return;
+  if (table_filling()) {
+    // The widths settle while rows come in; one pass after the filling sizes them all again.
+    resize_after_fill_ = true;
+    return;
+  }
+  rows_sized_ = 0;
+  fill_slice();
 }
 
 void PreflightWindow::select_finding(int row) {

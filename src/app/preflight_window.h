@@ -62,6 +62,8 @@ class PreflightWindow : public QWidget {
   const patch::Highlight& highlight() const { return highlight_; }
   QString headline() const;
   QTableWidget* findings_table() const { return table_; }
+  // True while rows of the findings table are still being made or sized (see fill_table).
+  bool table_filling() const { return rows_made_ < rows_total_ || rows_sized_ < rows_total_; }
   QScrollArea* map_area() const { return scroll_; }
   // The map's layout as shown: its slots fit the map area's width down to a legible size.
   const patch::MapLayout& map_layout() const { return layout_; }
@@ -84,7 +86,13 @@ class PreflightWindow : public QWidget {
   // The width the map may take without scrolling sideways.
   int map_width();
   void fit_map();
+  // The rows are made and sized kRowsPerSlice at a time, each slice on its own turn of the event
+  // loop: the caps of the check allow some 20,000 findings, and making their rows at once held
+  // the UI thread for seconds.
   void fill_table();
+  void fill_slice();
+  void schedule_slice();
+  void resize_rows();
   void on_save_png();
   void on_save_csv();
 
@@ -100,6 +108,11 @@ class PreflightWindow : public QWidget {
   QPushButton* save_png_ = nullptr;
   QPushButton* save_csv_ = nullptr;
   QTimer* refit_ = nullptr;
+  int rows_total_ = 0;
+  int rows_made_ = 0;
+  int rows_sized_ = 0;
+  bool slice_scheduled_ = false;
+  bool resize_after_fill_ = false;
 
   struct Inputs;
   void finish_console_check(std::shared_ptr<Result> result, const QString& line, bool failed);

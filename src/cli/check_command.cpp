@@ -67,6 +67,10 @@ const char* kind_name(patch::FindingKind kind) {
       return "console_overlap";
     case patch::FindingKind::ConsoleIdTaken:
       return "console_id_taken";
+    case patch::FindingKind::FootprintAboveUniverse:
+      return "footprint_above_universe";
+    case patch::FindingKind::ConsoleOverlapsCut:
+      return "console_overlaps_cut";
   }
   return "";
 }
@@ -131,6 +135,7 @@ Json summary_json(const patch::PreflightReport& report) {
     console["listed"] = report.console->listed;
     console["console_only"] = report.console->console_only;
     console["as_they_are"] = report.console->as_they_are;
+    console["overlap_pairs"] = report.console_overlap_pairs;
     console["line"] = patch::console_summary_line(report);
     summary["console"] = std::move(console);
   }

@@ -92,6 +92,13 @@ class PatchBuildError : public std::runtime_error {
 // type has no entry in type_matches.
 std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
                       const console::TypeMatches& type_matches);
+// The footprint of a console fixture type that no fixture can be patched with: a DMXFootprint
+// whose whole number exceeds the 512 channels of a universe. nullopt for every other type.
+std::optional<std::int64_t> footprint_above_universe(const console::FixtureTypeEntry& entry);
+// Says so for the workbook type matched to it: "'{type_name}' (No.{No} {LongName}) の
+// DMXFootprint {n}ch は1ユニバースの512chを超えるため、パッチできません。"
+std::string footprint_above_universe_text(std::string_view type_name,
+                                          const console::FixtureTypeEntry& entry);
 // ASCII letters, digits and '_' kept, every other code point one '_', first 40 characters.
 std::string layer_name(std::string_view type_name);
 

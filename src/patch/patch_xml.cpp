@@ -23,9 +23,11 @@ constexpr std::string_view kLayersOpen = "\t<Layers index=\"1\">\n";
 constexpr std::string_view kTail = "\t</Layers>\n</MA>\n";
 constexpr std::size_t kLayerNameLength = 40;
 
-// Beyond this the file could never be imported anyway; refusing it early keeps an absurd
-// footprint from exhausting memory.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+// The largest patch a console holds without two fixtures sharing a channel is every channel of
+// its 256 universes patched with a fixture of one channel: 131,072 fixture blocks of about 500
+// bytes, some 65 MB. Twice that leaves room for long names; a bigger file is no real show, and
+// refusing it before it is built keeps the text, and the memory it takes, within bounds.
+constexpr std::size_t kMaxFileBytes = std::size_t{128} << 20;
 
 std::string head_lines() {
   std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
@@ -143,6 +145,10 @@ void compose_layer_pieces(Layer& layer, const console::FixtureTypeEntry& entry) 
       "\t\t\t\t\t<Address>";
 
   const std::int64_t channels = channel_total(entry);
+  // Patch channels never reach past one universe: such a type cannot be patched.
+  if (channels > dmx::kUniverseChannels) {
+    throw PatchBuildError(footprint_above_universe_text(layer.type_name, entry));
+  }
   constexpr std::size_t kChannelLineBytes = 32;
   if (channels > 0 &&
       static_cast<std::uint64_t>(channels) >
@@ -173,6 +179,20 @@ void compose_layer_pieces(Layer& layer, const console::FixtureTypeEntry& entry) 
 }
 
 }  // namespace
+
+std::optional<std::int64_t> footprint_above_universe(const console::FixtureTypeEntry& entry) {
+  const auto count = text::parse_whole_number(entry.DMXFootprint);
+  if (!count || *count <= dmx::kUniverseChannels) return std::nullopt;
+  return count;
+}
+
+std::string footprint_above_universe_text(std::string_view type_name,
+                                          const console::FixtureTypeEntry& entry) {
+  const auto count = text::parse_whole_number(entry.DMXFootprint).value_or(0);
+  return text::quote_text(type_name) + " (No." + std::to_string(entry.No) + " " + entry.LongName +
+         ") のDMXFootprint " + std::to_string(count) + "ch は1ユニバースの" +
+         std::to_string(dmx::kUniverseChannels) + "chを超えるため、パッチできません。";
+}
 
 std::string layer_name(std::string_view type_name) {
   std::string name;

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "patch/patch.h"
 #include "patch/preflight.h"
 #include "patch/preflight_detail.h"
 #include "text/text.h"
@@ -108,7 +109,9 @@ void range_checks(const PreflightReport& report, std::vector<Finding>& out) {
       out.push_back(single(FindingKind::AddressOutOfRange, i,
                            describe_fixture(s) + ": 開始アドレス " + std::to_string(s.address) +
                                " は1〜512の範囲外です。"));
-    } else if (!s.empty() && s.last > kUniverseChannels) {
+    } else if (!s.empty() && s.last > kUniverseChannels &&
+               !(s.source == FootprintSource::Match && s.footprint > kUniverseChannels)) {
+      // (A matched footprint above 512 is said once for its type instead.)
       const int64_t past = s.last - kUniverseChannels;
       out.push_back(single(FindingKind::SpanPast512, i,
                            describe_fixture(s) + ": " + std::to_string(s.footprint) + "ch(" +
@@ -299,6 +302,28 @@ void duplicate_ids(const PreflightReport& report, const addresslist::IdWarnings&
   }
 }
 
+// A console type whose footprint no universe can hold: said once for the workbook type.
+void footprints_above_universe(const PreflightReport& report,
+                               const console::TypeMatches& type_matches,
+                               std::vector<Finding>& out) {
+  std::vector<std::vector<std::size_t>> members(report.type_names.size());
+  for (std::size_t i = 0; i < report.spans.size(); ++i) {
+    members[report.spans[i].type_index].push_back(i);
+  }
+  for (std::size_t t = 0; t < report.type_names.size(); ++t) {
+    const auto match = type_matches.find(report.type_names[t]);
+    if (match == type_matches.end() || !footprint_above_universe(match->second)) continue;
+    Finding finding;
+    finding.severity = Severity::Error;
+    finding.kind = FindingKind::FootprintAboveUniverse;
+    finding.type_name = report.type_names[t];
+    finding.fixtures = std::move(members[t]);
+    finding.message = footprint_above_universe_text(report.type_names[t], match->second) + " (" +
+                      std::to_string(finding.fixtures.size()) + "台)";
+    out.push_back(std::move(finding));
+  }
+}
+
 void unmatched_types(const PreflightReport& report, const console::TypeMatches& type_matches,
                      std::vector<Finding>& out) {
   if (report.spans.empty()) return;
@@ -338,24 +363,27 @@ int kind_rank(FindingKind kind) {
     case FindingKind::OverlapsCut:
       return 1;
     case FindingKind::ConsoleOverlap:
+    case FindingKind::ConsoleOverlapsCut:  // after the pairs it counts: the sort is stable
       return 2;
     case FindingKind::UniverseBelowOne:
     case FindingKind::UniverseAbove256:
       return 3;
     case FindingKind::AddressOutOfRange:
       return 4;
-    case FindingKind::SpanPast512:
+    case FindingKind::FootprintAboveUniverse:
       return 5;
-    case FindingKind::DuplicateId:
+    case FindingKind::SpanPast512:
       return 6;
-    case FindingKind::ConsoleIdTaken:
+    case FindingKind::DuplicateId:
       return 7;
-    case FindingKind::UnmatchedType:
+    case FindingKind::ConsoleIdTaken:
       return 8;
-    case FindingKind::NoMatching:
+    case FindingKind::UnmatchedType:
       return 9;
+    case FindingKind::NoMatching:
+      return 10;
   }
-  return 10;
+  return 11;
 }
 
 PreflightReport check(const std::vector<AddressRecord>& records,
@@ -386,11 +414,12 @@ PreflightReport check(const std::vector<AddressRecord>& records,
     findings.push_back(std::move(cut));
   }
   range_checks(report, findings);
+  footprints_above_universe(report, type_matches, findings);
   duplicate_ids(report, id_warnings, findings);
   unmatched_types(report, type_matches, findings);
   // Last, so that every check above sees the workbook's own fixtures only.
   if (console_patch != nullptr) {
-    detail::add_console_patch(report, *console_patch, type_matches, findings);
+    detail::add_console_patch(report, *console_patch, type_matches, options, findings);
   }
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return kind_rank(a.kind) < kind_rank(b.kind);

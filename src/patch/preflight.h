@@ -33,6 +33,8 @@ enum class FindingKind {
   OverlapsCut,        // more overlapping pairs than are listed one by one (error)
   ConsoleOverlap,     // shares channels with a fixture the console holds and the workbook lacks
   ConsoleIdTaken,     // the console holds the fixture ID with another type or address (warning)
+  FootprintAboveUniverse,  // a matched type whose DMXFootprint exceeds 512 channels (error)
+  ConsoleOverlapsCut,      // more pairs with console fixtures than are listed one by one (error)
 };
 
 // Where a fixture's footprint came from.
@@ -131,12 +133,15 @@ struct PreflightReport {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   std::size_t overlap_pairs = 0;          // every overlapping pair, also those past the listing cap
+  std::size_t console_overlap_pairs = 0;  // likewise, workbook fixture against console fixture
   std::optional<ConsoleSummary> console;  // where the console was asked
 };
 
 struct PreflightOptions {
   // Overlapping pairs listed one by one; past this the rest are counted in one OverlapsCut
-  // finding, so a sheet that stacks thousands of fixtures on one address stays usable.
+  // finding, so a sheet that stacks thousands of fixtures on one address stays usable. The
+  // pairs of workbook and console fixtures have a cap of the same size of their own
+  // (ConsoleOverlapsCut), so that a console can never crowd out the workbook's own pairs.
   std::size_t max_overlap_findings = 10000;
 };
 

@@ -65,51 +65,86 @@ Finding overlap_finding(const PreflightReport& report, std::size_t workbook, std
   return finding;
 }
 
-// Per universe, the console spans by start; a workbook span meets those that start no earlier
-// than its own start minus the longest console footprint there, and no later than its end.
-void overlaps(const PreflightReport& report, std::size_t workbook_count,
+// Per universe, workbook and console spans together by start, the spans still open of each side
+// in a min-heap on their last channel: a span that starts meets every open span of the other
+// side, so each pair is met once, and counting them costs no more than the heap's size. The
+// cost is O(n log n) plus the pairs listed, however many more there are: 10,000 console
+// fixtures on one address against 512 workbook fixtures used to keep all 5.12 million pairs.
+void overlaps(PreflightReport& report, std::size_t workbook_count, const PreflightOptions& options,
               std::vector<Finding>& out) {
-  struct Universe {
-    std::vector<std::size_t> spans;
-    int64_t longest = 0;
+  const auto& spans = report.spans;
+  std::vector<std::size_t> order;
+  order.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (!spans[i].empty()) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const FixtureSpan& a = spans[x];
+    const FixtureSpan& b = spans[y];
+    if (a.universe != b.universe) return a.universe < b.universe;
+    if (a.address != b.address) return a.address < b.address;
+    return x < y;
+  });
+  const auto later_end = [&](std::size_t x, std::size_t y) {
+    return spans[x].last > spans[y].last;
   };
-  std::map<int64_t, Universe> console_by_universe;
-  for (std::size_t i = workbook_count; i < report.spans.size(); ++i) {
-    const FixtureSpan& c = report.spans[i];
-    if (c.empty()) continue;
-    Universe& u = console_by_universe[c.universe];
-    u.spans.push_back(i);
-    u.longest = std::max(u.longest, c.footprint);
-  }
-  for (auto& [universe, u] : console_by_universe) {
-    std::sort(u.spans.begin(), u.spans.end(), [&](std::size_t x, std::size_t y) {
-      if (report.spans[x].address != report.spans[y].address) {
-        return report.spans[x].address < report.spans[y].address;
-      }
-      return x < y;
-    });
-  }
-  for (std::size_t i = 0; i < workbook_count; ++i) {
-    const FixtureSpan& w = report.spans[i];
-    if (w.empty()) continue;
-    const auto found = console_by_universe.find(w.universe);
-    if (found == console_by_universe.end()) continue;
-    const Universe& u = found->second;
-    // Compared as "address + longest - 1 < w.address" without overflowing at the ends.
-    auto it = std::lower_bound(
-        u.spans.begin(), u.spans.end(), w.address, [&](std::size_t c, int64_t start) {
-          return report.spans[c].address < start && start - report.spans[c].address >= u.longest;
-        });
-    for (; it != u.spans.end() && report.spans[*it].address <= w.last; ++it) {
-      if (report.spans[*it].last >= w.address) out.push_back(overlap_finding(report, i, *it));
+  const auto close_before = [&](std::vector<std::size_t>& open, int64_t start) {
+    while (!open.empty() && spans[open.front()].last < start) {
+      std::pop_heap(open.begin(), open.end(), later_end);
+      open.pop_back();
     }
+  };
+  std::vector<std::size_t> open_workbook;
+  std::vector<std::size_t> open_console;
+  const std::size_t first_listed = out.size();
+  std::size_t listed = 0;
+  for (std::size_t pos = 0; pos < order.size(); ++pos) {
+    const std::size_t current = order[pos];
+    const FixtureSpan& s = spans[current];
+    if (pos == 0 || spans[order[pos - 1]].universe != s.universe) {
+      open_workbook.clear();
+      open_console.clear();
+    }
+    close_before(open_workbook, s.address);
+    close_before(open_console, s.address);
+    const bool workbook = current < workbook_count;
+    const std::vector<std::size_t>& others = workbook ? open_console : open_workbook;
+    report.console_overlap_pairs += others.size();
+    for (std::size_t other : others) {
+      if (listed >= options.max_overlap_findings) break;
+      out.push_back(workbook ? overlap_finding(report, current, other)
+                             : overlap_finding(report, other, current));
+      ++listed;
+    }
+    std::vector<std::size_t>& mine = workbook ? open_workbook : open_console;
+    mine.push_back(current);
+    std::push_heap(mine.begin(), mine.end(), later_end);
+  }
+  // Listed by workbook fixture, then by where the console fixture starts.
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first_listed), out.end(),
+            [&](const Finding& a, const Finding& b) {
+              if (a.fixtures[0] != b.fixtures[0]) return a.fixtures[0] < b.fixtures[0];
+              const FixtureSpan& ca = spans[a.fixtures[1]];
+              const FixtureSpan& cb = spans[b.fixtures[1]];
+              if (ca.address != cb.address) return ca.address < cb.address;
+              return a.fixtures[1] < b.fixtures[1];
+            });
+  if (report.console_overlap_pairs > listed) {
+    Finding cut;
+    cut.severity = Severity::Error;
+    cut.kind = FindingKind::ConsoleOverlapsCut;
+    cut.message = "コンソール上の既存機材とのチャンネルの重なりが " +
+                  std::to_string(report.console_overlap_pairs) + " 組あります。最初の " +
+                  std::to_string(listed) + " 組だけを一覧にしています。";
+    out.push_back(std::move(cut));
   }
 }
 
 }  // namespace
 
 void add_console_patch(PreflightReport& report, const ConsolePatch& console_patch,
-                       const console::TypeMatches& type_matches, std::vector<Finding>& out) {
+                       const console::TypeMatches& type_matches, const PreflightOptions& options,
+                       std::vector<Finding>& out) {
   const std::size_t workbook_count = report.spans.size();
   ConsoleSummary summary;
   summary.listed = console_patch.fixtures.size();
@@ -140,7 +175,7 @@ void add_console_patch(PreflightReport& report, const ConsolePatch& console_patc
     report.spans.push_back(std::move(span));
   }
 
-  overlaps(report, workbook_count, out);
+  overlaps(report, workbook_count, options, out);
 
   for (std::size_t i = 0; i < workbook_count; ++i) {
     const FixtureSpan& w = report.spans[i];

@@ -21,6 +21,7 @@ void add_universe(PreflightReport& report, std::int64_t universe,
 // Appends the console-only fixtures to report.spans, their findings to out, sets
 // report.console and recomputes report.universes over every span.
 void add_console_patch(PreflightReport& report, const ConsolePatch& console_patch,
-                       const console::TypeMatches& type_matches, std::vector<Finding>& out);
+                       const console::TypeMatches& type_matches, const PreflightOptions& options,
+                       std::vector<Finding>& out);
 
 }  // namespace plexaro::patch::detail

@@ -72,6 +72,10 @@ std::string kind_label(FindingKind kind) {
       return "コンソール上の既存機材とチャンネル重複";
     case FindingKind::ConsoleIdTaken:
       return "コンソールに同じFixture IDの別機材";
+    case FindingKind::FootprintAboveUniverse:
+      return "DMXFootprint 512超え";
+    case FindingKind::ConsoleOverlapsCut:
+      return "コンソール上の既存機材とチャンネル重複(省略)";
   }
   return {};
 }

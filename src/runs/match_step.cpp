@@ -139,6 +139,10 @@ MatchStepResult match_step(RunHost& host, const FieldSnapshot& snapshot) {
     for (const auto& [excel_name, counts] : type_channel_counts) {
       Decision decision = decide(host, memory, excel_name, counts, matcher);
       if (decision.entry) {
+        // Kept as matched, so that the check can show the type; the import then refuses it.
+        if (patch::footprint_above_universe(*decision.entry)) {
+          host.print(patch::footprint_above_universe_text(excel_name, *decision.entry));
+        }
         matches.emplace(excel_name, std::move(*decision.entry));
         if (decision.remembered) result.remembered.insert(excel_name);
       } else {

@@ -209,6 +209,42 @@ TEST(PreflightWindowMap, ChoosingAFindingHighlightsItsFixturesAndScrollsToThem) 
   EXPECT_TRUE(window->highlight().empty());
 }
 
+// A report of a thousand findings: the rows come in slices on later turns of the event loop,
+// so that showing it never holds the window still, and end up as a table filled at once would be.
+TEST(PreflightWindowMap, ALongListOfFindingsIsFilledInSlicesAndComplete) {
+  auto window = std::make_unique<PreflightWindow>();
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->resize(900, 500);
+  window->show();
+  std::vector<addresslist::AddressRecord> stacked;
+  for (std::int64_t id = 1; id <= 46; ++id) {
+    stacked.push_back({"Spot " + std::to_string(id), "Spot", 16, id, 1, 1, ""});
+  }
+  window->show_report(patch::check_patch(stacked, {}, {}));
+  QTableWidget* table = window->findings_table();
+  const int rows = static_cast<int>(window->report().findings.size());
+  ASSERT_EQ(rows, 46 * 45 / 2 + 1);  // every pair and the no-matching warning
+  EXPECT_EQ(table->rowCount(), rows);
+  EXPECT_TRUE(window->table_filling());
+  EXPECT_NE(table->item(0, 3), nullptr);
+  EXPECT_EQ(table->item(rows - 1, 3), nullptr);
+
+  ASSERT_TRUE(process_until([&] { return !window->table_filling(); }));
+  for (int row = 0; row < rows; ++row) {
+    const patch::Finding& f = window->report().findings[static_cast<std::size_t>(row)];
+    ASSERT_NE(table->item(row, 3), nullptr) << row;
+    EXPECT_EQ(table->item(row, 1)->text().toStdString(), patch::kind_label(f.kind)) << row;
+    EXPECT_EQ(table->item(row, 3)->text().toStdString(),
+              patch::finding_addresses_text(window->report(), f))
+        << row;
+  }
+  EXPECT_EQ(cut_cells(table), std::vector<std::string>{});
+  // A narrower fixtures column sizes every row again, in slices as well.
+  window->resize(600, 500);
+  ASSERT_TRUE(process_until([&] { return !window->table_filling(); }));
+  EXPECT_EQ(cut_cells(table), std::vector<std::string>{});
+}
+
 TEST(PreflightWindowMap, TheMapFitsItsWidthAgainAfterAResizeDownToTheLegibleSlot) {
   auto window = std::make_unique<PreflightWindow>();
   window->setAttribute(Qt::WA_DeleteOnClose, false);

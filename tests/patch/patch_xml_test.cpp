@@ -234,6 +234,36 @@ TEST(BuildXml, UnmatchedTypeFailsNamingIt) {
   }
 }
 
+// No fixture of a type wider than a universe can be patched: the build says so for the type
+// before a byte is written (1,000 fixtures of 30,000 channels used to give 919 MB). Past the
+// bound a patch cannot be a real show either.
+TEST(BuildXml, FootprintAboveAUniverseAndAbsurdSizesFail) {
+  const auto fails_with = [](const std::vector<AddressRecord>& records, const TypeMatches& matches,
+                             const std::string& message) {
+    try {
+      build_xml(records, matches);
+      ADD_FAILURE() << "no error";
+    } catch (const PatchBuildError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  };
+  const std::vector<AddressRecord> ten(10, record("Huge 1", "Huge", 1));
+  fails_with(ten, {{"Huge", entry(9, "Huge Bar", "Std", "30000")}},
+             "'Huge' (No.9 Huge Bar) のDMXFootprint 30000ch は1ユニバースの512chを超えるため、"
+             "パッチできません。");
+  fails_with(ten, {{"Huge", entry(9, "Huge Bar", "Std", "513")}},
+             "'Huge' (No.9 Huge Bar) のDMXFootprint 513ch は1ユニバースの512chを超えるため、"
+             "パッチできません。");
+  const Parsed full = parse(build_xml(ten, {{"Huge", entry(9, "Huge Bar", "Std", "512")}}));
+  ASSERT_TRUE(full.well_formed);
+  EXPECT_EQ(full.layers.at(0).fixtures.at(9).channels.size(), 512u);
+
+  const std::vector<AddressRecord> many(10000, record("Wide 1", "Wide", 1));
+  fails_with(
+      many, {{"Wide", entry(9, "Wide Bar", "Std", "512")}},
+      "パッチファイルが大きくなりすぎるため作成できません。DMXFootprintを確認してください。");
+}
+
 // The address is (universe - 1) * 512 + address, exact wherever the file's 32-bit integer
 // holds it; anything else fails the build naming the fixture, instead of wrapping.
 TEST(BuildXml, AbsoluteAddressIsExactOrTheBuildFails) {

@@ -202,6 +202,33 @@ TEST(PreflightFootprint, FromTheMatchThenTheChannelCountThenOne) {
   }
 }
 
+// A console type of more channels than a universe has: said once for the workbook type that
+// is matched to it, in place of one "past 512" per fixture.
+TEST(PreflightFootprint, AboveAUniverseIsSaidOnceForTheType) {
+  const std::vector<AddressRecord> records = {fixture("Huge", 16, 1, 1, 1),
+                                              fixture("Huge", 16, 2, 2, 1),
+                                              fixture("Spot", 600, 3, 3, 1)};  // unmatched
+  const console::TypeMatches matches = {{"Huge", entry(9, "Huge Bar", "30000")},
+                                        {"Edge", entry(2, "Edge", "512")}};
+  const auto report = check_patch(records, matches, {});
+  const auto huge = of_kind(report, FindingKind::FootprintAboveUniverse);
+  ASSERT_EQ(huge.size(), 1u);
+  EXPECT_EQ(huge[0]->severity, Severity::Error);
+  EXPECT_EQ(huge[0]->type_name, "Huge");
+  EXPECT_EQ(huge[0]->fixtures, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(huge[0]->message,
+            "'Huge' (No.9 Huge Bar) のDMXFootprint 30000ch は1ユニバースの512chを超えるため、"
+            "パッチできません。 (2台)");
+  // The workbook's own count of 600 is no console type: that fixture runs past 512 as before.
+  const auto past = of_kind(report, FindingKind::SpanPast512);
+  ASSERT_EQ(past.size(), 1u);
+  EXPECT_EQ(past[0]->fixtures, std::vector<std::size_t>{2});
+
+  const auto edge = check_patch({fixture("Edge", 1, 1, 1, 1)}, matches, {});
+  EXPECT_TRUE(of_kind(edge, FindingKind::FootprintAboveUniverse).empty());
+  EXPECT_EQ(edge.errors, 0u);
+}
+
 struct SummaryCase {
   const char* label;
   std::vector<AddressRecord> records;

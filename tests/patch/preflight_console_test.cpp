@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <tuple>
+
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
 #include "preflight_support.h"
@@ -114,6 +118,74 @@ TEST_F(PreflightConsoleTest, FindsSharedChannelsAndIdsTakenAndCountsWhatIsAlread
   EXPECT_EQ(console_summary_line(alone), "");
   EXPECT_EQ(alone.spans.size(), records_.size());
   EXPECT_EQ(alone.errors, 0u);
+}
+
+// A console that stacks thousands of fixtures on the workbook's channels: the pairs are listed
+// up to the cap and counted in one line, as the workbook's own are.
+TEST(PreflightConsoleCap, ListsUpToTheCapAndCountsTheRest) {
+  std::vector<addresslist::AddressRecord> records;
+  for (std::int64_t id = 1; id <= 3; ++id) records.push_back(fixture("Spot", 16, id, 1, 1));
+  ConsolePatch console;
+  console.types = {entry(3, "Zeta Spot", "16")};
+  for (std::int64_t id = 1001; id <= 1020; ++id) {
+    console.fixtures.push_back(on_console(id, 3, "3 Zeta Spot Std", 1, 1));
+  }
+  PreflightOptions options;
+  options.max_overlap_findings = 5;
+  const auto report =
+      check_patch(records, {{"Spot", entry(3, "Zeta Spot", "16")}}, {}, console, options);
+  EXPECT_EQ(report.console_overlap_pairs, 60u);
+  EXPECT_EQ(of_kind(report, FindingKind::ConsoleOverlap).size(), 5u);
+  const auto cut = of_kind(report, FindingKind::ConsoleOverlapsCut);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0]->severity, Severity::Error);
+  EXPECT_EQ(cut[0]->message,
+            "コンソール上の既存機材とのチャンネルの重なりが 60 組あります。最初の 5 組だけを"
+            "一覧にしています。");
+  // The workbook's own pairs keep a cap of their own.
+  EXPECT_EQ(of_kind(report, FindingKind::Overlap).size(), 3u);
+  EXPECT_TRUE(of_kind(report, FindingKind::OverlapsCut).empty());
+}
+
+TEST(PreflightConsoleCap, SweepAgreesWithComparingEveryPair) {
+  std::mt19937 random(20261231);
+  const auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::vector<addresslist::AddressRecord> records;
+    ConsolePatch console;
+    console.types = {entry(1, "One", "1"), entry(2, "Wide", "40"), entry(3, "None", "0")};
+    for (int i = 0; i < 40; ++i) {
+      records.push_back(fixture("T", pick(0, 40), i + 1, 1 + i % 2, pick(-5, 520)));
+    }
+    for (int i = 0; i < 40 + round; ++i) {
+      console.fixtures.push_back(on_console(1000 + i, pick(1, 3), "", 1 + i % 2, pick(1, 520)));
+    }
+    const auto report = check_patch(records, {}, {}, console);
+    using Pair = std::tuple<std::size_t, std::int64_t, std::int64_t, std::int64_t>;
+    std::set<Pair> expected;
+    for (std::size_t w = 0; w < records.size(); ++w) {
+      for (std::size_t c = records.size(); c < report.spans.size(); ++c) {
+        const FixtureSpan& a = report.spans[w];
+        const FixtureSpan& b = report.spans[c];
+        if (a.universe != b.universe || a.empty() || b.empty()) continue;
+        const std::int64_t lo = std::max(a.address, b.address);
+        const std::int64_t hi = std::min(a.last, b.last);
+        if (lo <= hi) expected.emplace(w, b.fixture_id, lo, hi);
+      }
+    }
+    std::set<Pair> found;
+    std::vector<std::pair<std::size_t, std::int64_t>> order;
+    for (const Finding* f : of_kind(report, FindingKind::ConsoleOverlap)) {
+      found.emplace(f->fixtures[0], report.spans[f->fixtures[1]].fixture_id, *f->shared_first,
+                    *f->shared_last);
+      order.emplace_back(f->fixtures[0], report.spans[f->fixtures[1]].address);
+    }
+    ASSERT_EQ(found, expected) << "round " << round;
+    EXPECT_EQ(report.console_overlap_pairs, expected.size());
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "round " << round;
+  }
 }
 
 TEST_F(PreflightConsoleTest, WithoutTheTypeListingEveryConsoleFixtureTakesOneChannel) {

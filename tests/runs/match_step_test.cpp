@@ -121,6 +121,31 @@ TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
   EXPECT_EQ(host.status(), "✅ 読み込み・照合 完了");
 }
 
+// A console type wider than a universe is matched as any other, and the step says at once that
+// it cannot be patched: the import would refuse it.
+TEST(MatchStep, SaysWhenTheMatchedTypeIsWiderThanAUniverse) {
+  TempDir dir;
+  ConsoleSim sim(
+      sim_options(dir, "8|Pixel Wall|PW|Acme|AC|30000|Full\n5|Zeta Wash|ZW|Acme|AC|12|Basic\n"));
+  const std::string path = write_universe_blocks(
+      dir.file("rig.xlsx"),
+      {{1, "", {{"Zeta Wash", 12, {{1, 1}}}, {"Pixel Wall", 30000, {{2, 13}}}}}});
+  ScriptedHost host;
+  FieldSnapshot snapshot = load_snapshot(path, "tamsa");
+  snapshot.port = std::to_string(sim.port());
+  load_and_match_worker(host, snapshot);
+
+  EXPECT_THAT(match_part(host),
+              ElementsAre("", "MA2に接続してFixture Type一覧を取得しています...",
+                          "MA2から 2 件のFixture Typeを取得しました。",
+                          "'Pixel Wall' -> 名称完全一致 [No.8 Pixel Wall]",
+                          "'Pixel Wall' (No.8 Pixel Wall) のDMXFootprint 30000ch は1ユニバースの"
+                          "512chを超えるため、パッチできません。",
+                          "'Zeta Wash' -> 名称完全一致 [No.5 Zeta Wash]", "",
+                          "照合が完了しました。", "", kCompletion));
+  EXPECT_EQ(host.working_data().type_matches().size(), 2u);
+}
+
 TEST(MatchStep, SecondLoadWithConsoleStoppedLeavesNoMatchesAndSaysConnectionError) {
   TempDir dir;
   const std::string path = write_universe_blocks(dir.file("rig.xlsx"),
