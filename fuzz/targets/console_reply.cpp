@@ -32,7 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plexaro::fuzz::Input in(data, size);
   const std::string user = without_line_breaks(in.text());
   const std::string password = without_line_breaks(in.text());
-  const std::string login = "Login " + user + " " + password;
+  // The line as the connection composes it (quoted where a word holds a blank); a credential
+  // with a double quote is refused before any line is sent.
+  if (user.find('"') != std::string::npos || password.find('"') != std::string::npos) return 0;
+  const auto composed = plexaro::console::detail::compose_login_line(user, password);
+  const std::string& login = composed.line;
+  const std::string prefix = login.substr(0, composed.password_at);
+  // What the mask hides: the password, with its quotes where it is quoted (even an empty one).
+  const bool secret = composed.password_at < login.size();
 
   // The stream, and the places where reads end.
   std::string stream;
@@ -73,21 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   PLEXARO_FUZZ_CHECK(text::valid_utf8(read_by_read) == whole, shown(stream));
   PLEXARO_FUZZ_CHECK(plexaro::fuzz::is_valid_utf8(whole), shown(stream));
-  if (!password.empty()) {
+  if (secret) {
     PLEXARO_FUZZ_CHECK(read_by_read.find(login) == std::string::npos, shown(stream));
     // "Login user " is never followed by the password's first byte: that is where masking
     // starts.
-    const std::string prefix = "Login " + user + " ";
     for (std::size_t at = read_by_read.find(prefix); at != std::string::npos;
          at = read_by_read.find(prefix, at + 1)) {
       const std::size_t next = at + prefix.size();
-      PLEXARO_FUZZ_CHECK(next >= read_by_read.size() || read_by_read[next] != password[0] ||
+      PLEXARO_FUZZ_CHECK(next >= read_by_read.size() ||
+                             read_by_read[next] != login[composed.password_at] ||
                              read_by_read.compare(next, 3, "***") == 0,
                          shown(stream));
     }
   }
   // Where no echo started, nothing changed.
-  if (password.empty() || stream.find("Login " + user + " " + password[0]) == std::string::npos) {
+  if (!secret || stream.find(login.substr(0, composed.password_at + 1)) == std::string::npos) {
     PLEXARO_FUZZ_CHECK(whole == text::valid_utf8(stream), shown(stream));
   }
   // The listings read from the masked text never fail.
