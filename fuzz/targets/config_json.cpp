@@ -12,14 +12,14 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_config.h"
 #include "fuzz_support.h"
+#include "settings/app_config.h"
 #include "text/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace app = plexaro::app;
+namespace settings = plexaro::settings;
 using plexaro::fuzz::shown;
 
 const fs::path& scratch_folder() {
@@ -56,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const fs::path& folder = scratch_folder();
   clear_folder(folder);
-  write_file(app::config_file(folder), bytes);
+  write_file(settings::config_file(folder), bytes);
 
-  const app::LoadedConfig loaded = app::load_app_config(folder);
+  const settings::LoadedConfig loaded = settings::load_app_config(folder);
   const nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
   const bool object = !parsed.is_discarded() && parsed.is_object();
   if (!object) {
     PLEXARO_FUZZ_CHECK(!loaded.notice.empty(), shown(bytes));
     PLEXARO_FUZZ_CHECK(loaded.set_aside.has_value(), shown(bytes));
-    PLEXARO_FUZZ_CHECK(!fs::exists(app::config_file(folder)), shown(bytes));
+    PLEXARO_FUZZ_CHECK(!fs::exists(settings::config_file(folder)), shown(bytes));
     PLEXARO_FUZZ_CHECK(read_file(*loaded.set_aside) == bytes, shown(bytes));
     const auto& v = loaded.values;
     PLEXARO_FUZZ_CHECK(!v.host && !v.port_text && !v.username && !v.password && !v.importexport_dir,
@@ -79,22 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Save what the window would show, load it again.
-  app::AppConfig config;
+  settings::AppConfig config;
   config.host = loaded.values.host.value_or("");
-  config.username = loaded.values.username.value_or(app::kDefaultUsername);
+  config.username = loaded.values.username.value_or(settings::kDefaultUsername);
   config.importexport_dir = loaded.values.importexport_dir.value_or("");
   if (loaded.values.port_text) {
-    config.port =
-        plexaro::text::parse_whole_number(*loaded.values.port_text).value_or(app::kDefaultPort);
+    config.port = plexaro::text::parse_whole_number(*loaded.values.port_text)
+                      .value_or(settings::kDefaultPort);
   }
-  const std::string saved = app::config_json_text(config);
+  const std::string saved = settings::config_json_text(config);
   PLEXARO_FUZZ_CHECK(saved.empty() || saved.back() == '}', shown(saved));
   const auto saved_json = nlohmann::ordered_json::parse(saved, nullptr, false);
   PLEXARO_FUZZ_CHECK(!saved_json.is_discarded() && saved_json.is_object() &&
                          saved_json.size() == 4 && saved_json.begin().key() == "host",
                      shown(saved));
-  write_file(app::config_file(folder), saved);
-  const app::LoadedConfig again = app::load_app_config(folder);
+  write_file(settings::config_file(folder), saved);
+  const settings::LoadedConfig again = settings::load_app_config(folder);
   PLEXARO_FUZZ_CHECK(again.notice.empty(), shown(saved));
   PLEXARO_FUZZ_CHECK(again.values.host == config.host, shown(bytes));
   PLEXARO_FUZZ_CHECK(again.values.username == config.username, shown(bytes));

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace runs = plexaro::runs;
+namespace settings = plexaro::settings;
 using plexaro::fuzz::shown;
 
 const fs::path& scratch_folder() {
@@ -63,11 +63,11 @@ std::vector<fs::path> set_aside_files(const fs::path& folder) {
   return found;
 }
 
-bool same_key(const runs::TypeChoice& a, const runs::TypeChoice& b) {
+bool same_key(const settings::TypeChoice& a, const settings::TypeChoice& b) {
   return a.type_name == b.type_name && a.channel_count == b.channel_count;
 }
 
-plexaro::console::FixtureTypeEntry entry_of(const runs::TypeChoice& c) {
+plexaro::console::FixtureTypeEntry entry_of(const settings::TypeChoice& c) {
   return {c.No, c.LongName, "", c.Manufacturer, c.DMXFootprint, c.Mode};
 }
 
@@ -77,16 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const fs::path& folder = scratch_folder();
   clear_folder(folder);
-  const fs::path file = folder / runs::kTypeChoicesFileName;
+  const fs::path file = folder / settings::kTypeChoicesFileName;
   write_file(file, bytes);
 
   bool parses = true;
   try {
-    (void)runs::parse_type_choices(bytes);
+    (void)settings::parse_type_choices(bytes);
   } catch (const std::runtime_error&) {
     parses = false;
   }
-  const runs::LoadedTypeChoices loaded = runs::load_type_choices(file);
+  const settings::LoadedTypeChoices loaded = settings::load_type_choices(file);
   if (!parses) {
     PLEXARO_FUZZ_CHECK(loaded.choices.empty() && !loaded.notice.empty(), shown(bytes));
     PLEXARO_FUZZ_CHECK(!fs::exists(file), shown(bytes));
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clear_folder(folder);
     return 0;
   }
-  const std::vector<runs::TypeChoice>& choices = loaded.choices;
+  const std::vector<settings::TypeChoice>& choices = loaded.choices;
   PLEXARO_FUZZ_CHECK(loaded.notice.empty(), shown(bytes));
   PLEXARO_FUZZ_CHECK(read_file(file) == bytes, shown(bytes));  // a usable file is left alone
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -108,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Written and read again: the same choices.
-  const std::string written = runs::type_choices_json(choices);
-  PLEXARO_FUZZ_CHECK(runs::parse_type_choices(written) == choices, shown(bytes));
+  const std::string written = settings::type_choices_json(choices);
+  PLEXARO_FUZZ_CHECK(settings::parse_type_choices(written) == choices, shown(bytes));
 
   // The lookup: a listed type only where exactly one listed entry carries the remembered names.
   std::vector<plexaro::console::FixtureTypeEntry> listed;
-  for (const runs::TypeChoice& c : choices) listed.push_back(entry_of(c));
-  for (const runs::TypeChoice& c : choices) {
-    const auto found = runs::find_remembered(choices, c.type_name, c.channel_count, listed);
+  for (const settings::TypeChoice& c : choices) listed.push_back(entry_of(c));
+  for (const settings::TypeChoice& c : choices) {
+    const auto found = settings::find_remembered(choices, c.type_name, c.channel_count, listed);
     const auto carriers = std::count_if(listed.begin(), listed.end(), [&c](const auto& e) {
       return e.LongName == c.LongName && e.Mode == c.Mode && e.Manufacturer == c.Manufacturer;
     });
@@ -124,24 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // A new answer for the first choice's type and one for a type of its own.
-  std::vector<runs::TypeChoice> expected = choices;
+  std::vector<settings::TypeChoice> expected = choices;
   const plexaro::console::FixtureTypeEntry answer{7, "Answer", "A", "Maker", "16", "Mode 1"};
-  std::vector<runs::TypeChoice> answers;
+  std::vector<settings::TypeChoice> answers;
   if (!choices.empty()) {
     answers.push_back(
-        runs::make_type_choice(choices[0].type_name, choices[0].channel_count, answer));
+        settings::make_type_choice(choices[0].type_name, choices[0].channel_count, answer));
   }
-  answers.push_back(runs::make_type_choice("fuzz \xe6\x96\xb0 type", 3, answer));
-  for (const runs::TypeChoice& a : answers) {
-    PLEXARO_FUZZ_CHECK(runs::remember_type_choice(file, a).empty(), shown(bytes));
+  answers.push_back(settings::make_type_choice("fuzz \xe6\x96\xb0 type", 3, answer));
+  for (const settings::TypeChoice& a : answers) {
+    PLEXARO_FUZZ_CHECK(settings::remember_type_choice(file, a).empty(), shown(bytes));
     auto same = std::find_if(expected.begin(), expected.end(),
-                             [&a](const runs::TypeChoice& c) { return same_key(c, a); });
+                             [&a](const settings::TypeChoice& c) { return same_key(c, a); });
     if (same != expected.end()) {
       *same = a;
     } else {
       expected.push_back(a);
     }
-    const runs::LoadedTypeChoices again = runs::load_type_choices(file);
+    const settings::LoadedTypeChoices again = settings::load_type_choices(file);
     PLEXARO_FUZZ_CHECK(again.notice.empty() && again.choices == expected, shown(bytes));
   }
   clear_folder(folder);

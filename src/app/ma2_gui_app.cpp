@@ -43,7 +43,7 @@ constexpr int kFrameInnerBottom = 2;
 fs::path work_out_user_folder() {
   std::optional<fs::path> appdata;
   if (qEnvironmentVariableIsSet("APPDATA")) appdata = to_path(qEnvironmentVariable("APPDATA"));
-  return user_folder_for(appdata, to_path(QDir::homePath()));
+  return settings::user_folder_for(appdata, to_path(QDir::homePath()));
 }
 
 QGroupBox* frame(const QString& name, const QString& title, QStyle* style) {
@@ -135,20 +135,20 @@ void MA2GuiApp::_build_status_label() {
 
 // Returns the port as the settings file spells it, for the port field.
 std::string MA2GuiApp::_load_settings(std::vector<std::string>& notices) {
-  LoadedConfig loaded = load_app_config(user_folder_);
+  settings::LoadedConfig loaded = settings::load_app_config(user_folder_);
   if (!loaded.notice.empty()) notices.push_back(loaded.notice);
-  const StoredConfig& stored = loaded.values;
+  const settings::StoredConfig& stored = loaded.values;
   config_data.host = stored.host.value_or("");
-  std::string port_text = stored.port_text.value_or(std::to_string(kDefaultPort));
-  config_data.port = text::parse_whole_number(port_text).value_or(kDefaultPort);
-  config_data.username = stored.username.value_or(kDefaultUsername);
+  std::string port_text = stored.port_text.value_or(std::to_string(settings::kDefaultPort));
+  config_data.port = text::parse_whole_number(port_text).value_or(settings::kDefaultPort);
+  config_data.username = stored.username.value_or(settings::kDefaultUsername);
   config_data.importexport_dir = stored.importexport_dir.value_or("");
   // The password rule: the store's password wins where it holds one, but the store answers
   // later (_read_stored_password); until then the field shows the file's or the factory one.
   config_data.password =
       stored.password ? *stored.password
-                      : load_factory_password(to_path(QCoreApplication::applicationDirPath()) /
-                                              "defaults.json");
+                      : settings::load_factory_password(
+                            to_path(QCoreApplication::applicationDirPath()) / "defaults.json");
   return port_text;
 }
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
 #include "app/credential_store.h"
 #include "app/log_sink.h"
 #include "app/window_run_host.h"
 #include "runs/run_host.h"
 #include "runs/run_owner.h"
 #include "runs/working_data.h"
+#include "settings/app_config.h"
 
 class QButtonGroup;
 class QDialog;
@@ -122,7 +122,7 @@ class MA2GuiApp : public QObject {
   std::unique_ptr<QWidget> root;
   QLabel* status_label = nullptr;
   QString status_var;
-  AppConfig config_data;
+  settings::AppConfig config_data;
   std::shared_ptr<LogQueue> log_queue;
   QLineEdit* host_var = nullptr;
   QLineEdit* port_var = nullptr;
@@ -166,9 +166,9 @@ class MA2GuiApp : public QObject {
   QGroupBox* _build_log_frame();
   // The steps of _save_config; each problem comes back as the text the error box shows.
   std::optional<std::int64_t> _port_to_save() const;
-  AppConfig _config_from_fields(std::int64_t port) const;
+  settings::AppConfig _config_from_fields(std::int64_t port) const;
   std::optional<QString> _store_password(const std::string& password);
-  std::optional<QString> _write_config_file(const AppConfig& config);
+  std::optional<QString> _write_config_file(const settings::AppConfig& config);
   void _report_save_problems(QStringList problems);
   QLineEdit* _labeled_entry(QWidget* parent, QGridLayout* grid, const QString& label, int row,
                             int col, QChar show = QChar(), int width = 20, int colspan = 1);

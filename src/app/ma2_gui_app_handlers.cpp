@@ -15,7 +15,7 @@
 #include "app/ui_helpers.h"
 #include "platform/platform.h"
 #include "runs/runs.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 #include "text/text.h"
 
 namespace plexaro::app {
@@ -44,12 +44,12 @@ bool MA2GuiApp::_ask_confirmation(const QString& title, const QString& text) {
 }
 
 std::optional<fs::path> MA2GuiApp::type_choices_file() const {
-  return user_folder_ / runs::kTypeChoicesFileName;
+  return user_folder_ / settings::kTypeChoicesFileName;
 }
 
 void MA2GuiApp::_on_clear_type_choices() {
   const fs::path file = *type_choices_file();
-  runs::LoadedTypeChoices loaded = runs::load_type_choices(file);
+  settings::LoadedTypeChoices loaded = settings::load_type_choices(file);
   if (!loaded.notice.empty()) print(loaded.notice);
   if (loaded.choices.empty()) {
     print("記憶した対応はありません。");
@@ -62,7 +62,7 @@ void MA2GuiApp::_on_clear_type_choices() {
     return;
   }
   try {
-    const runs::ClearedTypeChoices cleared = runs::clear_type_choices(file);
+    const settings::ClearedTypeChoices cleared = settings::clear_type_choices(file);
     if (!cleared.notice.empty()) print(cleared.notice);
     print("記憶した対応を " + std::to_string(cleared.forgotten) + " 件消去しました。");
   } catch (const std::exception& e) {
@@ -183,7 +183,7 @@ void MA2GuiApp::_update_tree_match(const std::string& type_name, const std::stri
 void MA2GuiApp::_save_config() {
   const std::optional<std::int64_t> port = _port_to_save();
   if (!port) return;
-  const AppConfig config = _config_from_fields(*port);
+  const settings::AppConfig config = _config_from_fields(*port);
   config_data = config;
   QStringList problems;
   if (auto problem = _store_password(config.password)) problems.push_back(*problem);
@@ -200,13 +200,13 @@ void MA2GuiApp::_save_config() {
 // a word.
 std::optional<std::int64_t> MA2GuiApp::_port_to_save() const {
   const std::string port_text = u8(port_var->text());
-  if (port_text.empty()) return kDefaultPort;
+  if (port_text.empty()) return settings::kDefaultPort;
   return text::parse_whole_number(port_text);
 }
 
 // The texts exactly as typed.
-AppConfig MA2GuiApp::_config_from_fields(std::int64_t port) const {
-  AppConfig config;
+settings::AppConfig MA2GuiApp::_config_from_fields(std::int64_t port) const {
+  settings::AppConfig config;
   config.host = u8(host_var->text());
   config.port = port;
   config.username = u8(user_var->text());
@@ -232,12 +232,12 @@ std::optional<QString> MA2GuiApp::_store_password(const std::string& password) {
 }
 
 // config.json, without the password.
-std::optional<QString> MA2GuiApp::_write_config_file(const AppConfig& config) {
+std::optional<QString> MA2GuiApp::_write_config_file(const settings::AppConfig& config) {
   try {
-    save_app_config(user_folder_, config);
+    settings::save_app_config(user_folder_, config);
   } catch (const std::exception& e) {
     return QStringLiteral("設定ファイル %1 を保存できませんでした: %2")
-        .arg(qs(platform::utf8_from_path(config_file(user_folder_))), qs(e.what()));
+        .arg(qs(platform::utf8_from_path(settings::config_file(user_folder_))), qs(e.what()));
   }
   return std::nullopt;
 }

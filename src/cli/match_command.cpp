@@ -7,7 +7,7 @@
 #include "cli/json_io.h"
 #include "console/console.h"
 #include "patch/patch.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 
 namespace plexaro::cli {
 namespace {
@@ -62,12 +62,12 @@ Json outcome_json(const patch::MatchOutcome& outcome) {
 }
 
 // A type question that the remembered choices answer, as the match step would take it.
-std::optional<Json> remembered_json(const std::vector<runs::TypeChoice>& choices,
+std::optional<Json> remembered_json(const std::vector<settings::TypeChoice>& choices,
                                     const patch::FixtureTypeMatcher& matcher,
                                     const std::string& type_name,
                                     const std::vector<std::optional<std::int64_t>>& counts) {
-  const auto entry = runs::find_remembered(choices, type_name, patch::type_channel_count(counts),
-                                           matcher.entries());
+  const auto entry = settings::find_remembered(
+      choices, type_name, patch::type_channel_count(counts), matcher.entries());
   if (!entry) return std::nullopt;
   Json result;
   result["outcome"] = "remembered";
@@ -94,10 +94,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return 2;
   }
   const patch::FixtureTypeMatcher matcher(console::parse_fixturetype_text(read_file(listing_path)));
-  std::vector<runs::TypeChoice> choices;
+  std::vector<settings::TypeChoice> choices;
   if (choices_path) {
     try {
-      choices = runs::parse_type_choices(read_file(*choices_path));
+      choices = settings::parse_type_choices(read_file(*choices_path));
     } catch (const std::exception& error) {
       err << "match: " << *choices_path << ": " << error.what() << '\n';
       return 1;

@@ -9,7 +9,7 @@
 #include "patch/patch.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 #include "text/text.h"
 
 namespace plexaro::runs::detail {
@@ -30,12 +30,12 @@ class ChoiceMemory {
                                          const std::vector<FixtureTypeEntry>& listed) {
     if (!file_) return std::nullopt;
     if (!loaded_) {
-      LoadedTypeChoices loaded = load_type_choices(*file_);
+      settings::LoadedTypeChoices loaded = settings::load_type_choices(*file_);
       if (!loaded.notice.empty()) host_.print(loaded.notice);
       choices_ = std::move(loaded.choices);
       loaded_ = true;
     }
-    return find_remembered(choices_, type_name, channel_count, listed);
+    return settings::find_remembered(choices_, type_name, channel_count, listed);
   }
 
   // A failure to write costs only the memory, never the match.
@@ -43,8 +43,8 @@ class ChoiceMemory {
                 const FixtureTypeEntry& entry) {
     if (!file_) return;
     try {
-      const std::string notice =
-          remember_type_choice(*file_, make_type_choice(type_name, channel_count, entry));
+      const std::string notice = settings::remember_type_choice(
+          *file_, settings::make_type_choice(type_name, channel_count, entry));
       if (!notice.empty()) host_.print(notice);
     } catch (const std::exception& e) {
       host_.print(std::string("選択した対応を記憶できませんでした: ") + e.what());
@@ -55,7 +55,7 @@ class ChoiceMemory {
   RunHost& host_;
   std::optional<std::filesystem::path> file_;
   bool loaded_ = false;
-  std::vector<TypeChoice> choices_;
+  std::vector<settings::TypeChoice> choices_;
 };
 
 struct Decision {

@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app_config.h"
 #include "app_fixture.h"
+#include "settings/app_config.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -271,20 +271,21 @@ TEST_F(SettingsTest, UnwritableConfigShowsErrorAndNoConfirmation) {
 }
 
 TEST(UserFolder, AppDataThenHome) {
-  EXPECT_EQ(user_folder_for(fs::path("/data/roaming"), "/home/u"),
+  EXPECT_EQ(settings::user_folder_for(fs::path("/data/roaming"), "/home/u"),
             fs::path("/data/roaming/Plexaro"));
-  EXPECT_EQ(user_folder_for(fs::path(""), "/home/u"), fs::path("Plexaro"));  // set but empty
-  EXPECT_EQ(user_folder_for(std::nullopt, "/home/u"), fs::path("/home/u/Plexaro"));
+  EXPECT_EQ(settings::user_folder_for(fs::path(""), "/home/u"),
+            fs::path("Plexaro"));  // set but empty
+  EXPECT_EQ(settings::user_folder_for(std::nullopt, "/home/u"), fs::path("/home/u/Plexaro"));
 }
 
 TEST(FactoryPassword, FromDefaultsFileElseEmpty) {
   TempAppData temp;
   const fs::path file = temp.dir() / "defaults.json";
-  EXPECT_EQ(load_factory_password(file), "");
+  EXPECT_EQ(settings::load_factory_password(file), "");
   write_file(file, R"({"factory_password": "admin"})");
-  EXPECT_EQ(load_factory_password(file), "admin");
+  EXPECT_EQ(settings::load_factory_password(file), "admin");
   write_file(file, "not json");
-  EXPECT_EQ(load_factory_password(file), "");
+  EXPECT_EQ(settings::load_factory_password(file), "");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 
 namespace plexaro::app::testing {
 namespace {
@@ -26,12 +26,12 @@ class TypeChoicesButtonTest : public AppTest {
     };
   }
 
-  fs::path choices_file() const { return appdata.user_folder() / runs::kTypeChoicesFileName; }
+  fs::path choices_file() const { return appdata.user_folder() / settings::kTypeChoicesFileName; }
 
   void remember(const std::string& type_name) {
-    runs::remember_type_choice(
-        choices_file(),
-        runs::make_type_choice(type_name, 16, {3, "Zeta Spot", "ZS", "Acme", "16", "Standard"}));
+    settings::remember_type_choice(
+        choices_file(), settings::make_type_choice(
+                            type_name, 16, {3, "Zeta Spot", "ZS", "Acme", "16", "Standard"}));
   }
 
   std::vector<std::string> confirmations;
@@ -67,7 +67,7 @@ TEST_F(TypeChoicesButtonTest, AsksFirstThenForgetsEveryChoiceAndSaysHowMany) {
   EXPECT_EQ(confirmations[0],
             "確認|記憶した機材タイプの対応 2 件を消去しますか?\n"
             "消去すると、次回の読み込み・照合で改めて質問します。");
-  EXPECT_EQ(runs::load_type_choices(choices_file()).choices.size(), 2u);  // "No" keeps them
+  EXPECT_EQ(settings::load_type_choices(choices_file()).choices.size(), 2u);  // "No" keeps them
   EXPECT_THAT(log_contents(), Not(HasSubstr("消去しました")));
 
   answer_yes = true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command_registry.h"
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 #include "support/temp_dir.h"
 
 namespace plexaro::runs {
@@ -48,8 +48,8 @@ TEST(TypeChoices, ToolAnswersTheQuestionsTheFileAnswers) {
       << "FixtureType 3  3  Zeta Spot  ZS  Acme  AC  16  1  Standard\r\n"
          "FixtureType 4  4  Zeta Spot  ZS  Acme  AC  24  1  Extended\r\n"
          "FixtureType 5  5  Zeta Wash  ZW  Acme  AC  12  1  Basic\r\n";
-  const std::string choices = dir.file(kTypeChoicesFileName);
-  remember_type_choice(choices, make_type_choice("Spot", 20, kExtended));
+  const std::string choices = dir.file(settings::kTypeChoicesFileName);
+  settings::remember_type_choice(choices, settings::make_type_choice("Spot", 20, kExtended));
   // Remembered and asked; remembered for another count; matched by itself (memory not used).
   const std::string input =
       "{\"type_name\": \"Spot\", \"channel_counts\": [20, 20]}\n"

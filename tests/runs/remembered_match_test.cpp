@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "runs/runs.h"
-#include "runs/type_choices.h"
 #include "scripted_host.h"
+#include "settings/type_choices.h"
 #include "sim_fixtures.h"
 
 namespace plexaro::runs::testing {
@@ -45,7 +45,7 @@ TEST(RememberedMatch, AnswerIsUsedOnTheNextLoadWithoutAskingAndSkipsAreAskedAgai
   TempDir dir;
   ConsoleSim sim(sim_options(dir));
   const std::string path = rig(dir);
-  const fs::path choices = fs::path(dir.file("user")) / kTypeChoicesFileName;
+  const fs::path choices = fs::path(dir.file("user")) / settings::kTypeChoicesFileName;
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
   snapshot.port = std::to_string(sim.port());
 
@@ -56,9 +56,9 @@ TEST(RememberedMatch, AnswerIsUsedOnTheNextLoadWithoutAskingAndSkipsAreAskedAgai
   load_and_match_worker(first, snapshot);
   EXPECT_EQ(first.unused_answers(), 0u);
   EXPECT_EQ(lines_starting(first.log(), "記憶した"), std::vector<std::string>{});
-  const std::vector<TypeChoice> kept = load_type_choices(choices).choices;
+  const std::vector<settings::TypeChoice> kept = settings::load_type_choices(choices).choices;
   ASSERT_EQ(kept.size(), 1u);  // the skip is not remembered
-  EXPECT_EQ(kept[0], (TypeChoice{"Spot", 20, "Zeta Spot", "Extended", "Acme", "24", 4}));
+  EXPECT_EQ(kept[0], (settings::TypeChoice{"Spot", 20, "Zeta Spot", "Extended", "Acme", "24", 4}));
 
   ScriptedHost second;
   second.set_type_choices_file(choices);
@@ -85,7 +85,7 @@ TEST(RememberedMatch, AnswerIsUsedOnTheNextLoadWithoutAskingAndSkipsAreAskedAgai
 }
 
 TEST(RememberedMatch, QuestionIsAskedAgainWhereTheMemoryDoesNotSettleItAndTheAnswerReplacesIt) {
-  const TypeChoice remembered{"Spot", 20, "Zeta Spot", "Extended", "Acme", "24", 4};
+  const settings::TypeChoice remembered{"Spot", 20, "Zeta Spot", "Extended", "Acme", "24", 4};
   struct Case {
     const char* what;
     std::string library;
@@ -95,17 +95,17 @@ TEST(RememberedMatch, QuestionIsAskedAgainWhereTheMemoryDoesNotSettleItAndTheAns
       {"the remembered type is gone",
        "3|Zeta Spot|ZS|Acme|AC|16|Standard\n8|Zeta Spot|ZS|Acme|AC|30|Wide\n"
        "5|Zeta Wash|ZW|Acme|AC|12|Basic\n",
-       type_choices_json({remembered}), false},
+       settings::type_choices_json({remembered}), false},
       {"the remembered type is listed twice",
        std::string(kLibrary) + "7|Zeta Spot|ZS|Acme|AC|24|Extended\n",
-       type_choices_json({remembered}), false},
+       settings::type_choices_json({remembered}), false},
       {"the file is broken", kLibrary, "{\"version\": 1, \"choices\": {}}", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ConsoleSim sim(sim_options(dir, c.library));
-    const fs::path choices = dir.file(kTypeChoicesFileName);
+    const fs::path choices = dir.file(settings::kTypeChoicesFileName);
     std::ofstream(choices, std::ios::binary) << c.file_bytes;
     FieldSnapshot snapshot = load_snapshot(rig(dir), "tamsa");
     snapshot.port = std::to_string(sim.port());
@@ -123,8 +123,9 @@ TEST(RememberedMatch, QuestionIsAskedAgainWhereTheMemoryDoesNotSettleItAndTheAns
     EXPECT_EQ(lines_starting(host.log(), "記憶した対応のファイルが壊れていたため").size(),
               c.broken_notice ? 1u : 0u);
     EXPECT_EQ(match_column(host)[0], "Spot = OK: No.3 Zeta Spot / Acme / Standard / 16ch");
-    EXPECT_THAT(load_type_choices(choices).choices,
-                ElementsAre(TypeChoice{"Spot", 20, "Zeta Spot", "Standard", "Acme", "16", 3}));
+    EXPECT_THAT(
+        settings::load_type_choices(choices).choices,
+        ElementsAre(settings::TypeChoice{"Spot", 20, "Zeta Spot", "Standard", "Acme", "16", 3}));
   }
 }
 

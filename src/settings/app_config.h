@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace plexaro::app {
+namespace plexaro::settings {
 
 inline constexpr std::int64_t kDefaultPort = 30000;
 inline constexpr const char* kDefaultUsername = "administrator";
@@ -61,4 +61,4 @@ void save_app_config(const std::filesystem::path& user_folder, const AppConfig& 
 // where the file or its key is missing or unreadable.
 std::string load_factory_password(const std::filesystem::path& defaults_file);
 
-}  // namespace plexaro::app
+}  // namespace plexaro::settings

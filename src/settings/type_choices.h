@@ -20,7 +20,7 @@
 
 #include "console/fixture_type_entry.h"
 
-namespace plexaro::runs {
+namespace plexaro::settings {
 
 inline constexpr const char* kTypeChoicesFileName = "type_choices.json";
 
@@ -78,4 +78,4 @@ std::optional<console::FixtureTypeEntry> find_remembered(
     std::optional<std::int64_t> channel_count,
     const std::vector<console::FixtureTypeEntry>& listed);
 
-}  // namespace plexaro::runs
+}  // namespace plexaro::settings

@@ -18,10 +18,10 @@
 #include <unistd.h>
 #endif
 
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 #include "support/temp_dir.h"
 
-namespace plexaro::runs {
+namespace plexaro::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -273,4 +273,4 @@ TEST(TypeChoices, NoRegularFileAtThePathIsSetAsideWithoutBeingRead) {
 #endif
 
 }  // namespace
-}  // namespace plexaro::runs
+}  // namespace plexaro::settings

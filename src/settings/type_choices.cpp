@@ -1,4 +1,4 @@
-#include "runs/type_choices.h"
+#include "settings/type_choices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +13,8 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "runs/runs.h"
 
-namespace plexaro::runs {
+namespace plexaro::settings {
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,4 +235,4 @@ std::optional<console::FixtureTypeEntry> find_remembered(
   return *found;
 }
 
-}  // namespace plexaro::runs
+}  // namespace plexaro::settings

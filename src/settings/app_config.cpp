@@ -1,4 +1,4 @@
-#include "app/app_config.h"
+#include "settings/app_config.h"
 
 #include <fstream>
 
@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-namespace plexaro::app {
+namespace plexaro::settings {
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,4 +110,4 @@ std::string load_factory_password(const fs::path& defaults_file) {
   return it->get<std::string>();
 }
 
-}  // namespace plexaro::app
+}  // namespace plexaro::settings
