@@ -176,7 +176,7 @@ namespace {
 
 // How a read ends: at the first quiet wait (as every reply is read), or, on a console that
 // prompts, at the prompt: after a quiet wait that did not end the reply, or at once.
-enum class ReadEnd { quiet, prompt_after_quiet, prompt };
+enum class ReadEnd { Quiet, PromptAfterQuiet, Prompt };
 
 struct RawRead {
   std::string text;
@@ -192,11 +192,11 @@ RawRead read_reply(ConsoleConnection& conn, double wait_sec, ReadEnd end,
   // At time scale 0 every wait is zero, and a zero deadline would fail every read; awaiting a
   // prompt still needs a bound, and receives that do not spin.
   const bool bounded = impl.time_scale > 0.0;
-  const bool awaits = end != ReadEnd::quiet && impl.prints_prompt;
+  const bool awaits = end != ReadEnd::Quiet && impl.prints_prompt;
   const auto deadline = Clock::now() + (bounded ? scaled(pacing::kReadDeadline, impl.time_scale)
                                                 : scaled(pacing::kReadDeadline, 1.0));
   constexpr auto kShortestPromptWait = std::chrono::milliseconds(10);
-  bool at_prompt_only = awaits && end == ReadEnd::prompt;
+  bool at_prompt_only = awaits && end == ReadEnd::Prompt;
   const auto finished = [&](const std::string& raw) {
     return detail::ends_with_prompt(raw) && (!complete || complete(raw));
   };
@@ -259,7 +259,7 @@ ListingReply listing_read(ConsoleConnection& conn, double wait_sec, ReadEnd end,
 }  // namespace
 
 std::string recv_all(ConsoleConnection& conn, double wait_sec) {
-  return read_reply(conn, wait_sec, ReadEnd::quiet, {}).text;
+  return read_reply(conn, wait_sec, ReadEnd::Quiet, {}).text;
 }
 
 std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec) {
@@ -269,12 +269,12 @@ std::string recv_whole_reply(ConsoleConnection& conn, double wait_sec) {
 }
 
 ListingReply recv_listing(ConsoleConnection& conn, double wait_sec, const ReplyComplete& complete) {
-  return listing_read(conn, wait_sec, ReadEnd::prompt_after_quiet, complete);
+  return listing_read(conn, wait_sec, ReadEnd::PromptAfterQuiet, complete);
 }
 
 ListingReply recv_to_prompt(ConsoleConnection& conn, double wait_sec,
                             const ReplyComplete& complete) {
-  return listing_read(conn, wait_sec, conn.prints_prompt() ? ReadEnd::prompt : ReadEnd::quiet,
+  return listing_read(conn, wait_sec, conn.prints_prompt() ? ReadEnd::Prompt : ReadEnd::Quiet,
                       complete);
 }
 
@@ -306,7 +306,7 @@ std::string step(ConsoleConnection& conn, std::string_view command, StepPacing p
   StopScope::throw_if_stopped();
   send_line(conn, command);
   pause(conn, pacing.pause);
-  return reply == Reply::whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);
+  return reply == Reply::Whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);
 }
 
 ListingReply list_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,

@@ -203,13 +203,13 @@ ListingReply recv_to_prompt(ConsoleConnection& conn, double wait_sec,
 void pause(const ConsoleConnection& conn, double seconds);
 
 // How a step reads its reply: as recv_all does, or whole as recv_whole_reply does.
-enum class Reply { as_received, whole };
+enum class Reply { AsReceived, Whole };
 
 // One step of a conversation: sends command, pauses for pacing.pause and reads until the
 // console has been quiet for pacing.wait. The reply, with the errors of send_line and of the
 // chosen read.
 std::string step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,
-                 Reply reply = Reply::as_received);
+                 Reply reply = Reply::AsReceived);
 
 // What step() throws, before it sends anything, once the calling thread's run has been told to
 // stop: the conversation ends there and the console stays as its last step left it.

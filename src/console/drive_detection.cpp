@@ -71,9 +71,9 @@ std::string fetch_importexport_dir(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
                                    double time_scale) {
   auto conn = ma2_connect_and_login(host, port, username, password, time_scale);
-  step(conn, "CD EditSetup", pacing::kDetectEditSetup, Reply::whole);
+  step(conn, "CD EditSetup", pacing::kDetectEditSetup, Reply::Whole);
   const ListingReply drives = list_step(conn, "SelectDrive", pacing::kDetectSelectDrive);
-  step(conn, "CD Root", pacing::kDetectRoot, Reply::whole);
+  step(conn, "CD Root", pacing::kDetectRoot, Reply::Whole);
   conn.close();
 
   // A drive list that never ended may have lost the very entry that names the drive.

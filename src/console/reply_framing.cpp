@@ -38,32 +38,32 @@ void TelnetFilter::append(std::string_view bytes, std::string& out) {
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     switch (state_) {
-      case State::data:
+      case State::Data:
         if (b == kIac)
-          state_ = State::command;
+          state_ = State::Command;
         else
           out += ch;
         break;
-      case State::command:
+      case State::Command:
         if (b == kIac) {
           out += ch;
-          state_ = State::data;
+          state_ = State::Data;
         } else if (b >= kWill && b <= kDont) {
-          state_ = State::option;
+          state_ = State::Option;
         } else if (b == kSb) {
-          state_ = State::sub;
+          state_ = State::Sub;
         } else {
-          state_ = State::data;
+          state_ = State::Data;
         }
         break;
-      case State::option:
-        state_ = State::data;
+      case State::Option:
+        state_ = State::Data;
         break;
-      case State::sub:
-        if (b == kIac) state_ = State::sub_command;
+      case State::Sub:
+        if (b == kIac) state_ = State::SubCommand;
         break;
-      case State::sub_command:
-        state_ = b == kSe ? State::data : State::sub;
+      case State::SubCommand:
+        state_ = b == kSe ? State::Data : State::Sub;
         break;
     }
   }

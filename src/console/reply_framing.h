@@ -18,8 +18,8 @@ class TelnetFilter {
   void append(std::string_view bytes, std::string& out);
 
  private:
-  enum class State : std::uint8_t { data, command, option, sub, sub_command };
-  State state_ = State::data;
+  enum class State : std::uint8_t { Data, Command, Option, Sub, SubCommand };
+  State state_ = State::Data;
 };
 
 // Whether the text ends with the console's prompt: its last piece, after the last CR or LF and
