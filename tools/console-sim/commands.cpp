@@ -151,7 +151,7 @@ std::string CommandLine::run(const std::string& line, const std::vector<std::str
   if (!logged_in_) return replies::error_line(9, "NOT LOGGED IN - use Login <user> <password>");
 
   if (is(words[0], "List") && words.size() == 2) {
-    const bool two_blank = state_.options().layout == ListingLayout::two_blank;
+    const bool two_blank = state_.options().layout == ListingLayout::TwoBlank;
     if (is(words[1], "FixtureType") || is(words[1], "FixtureTypes")) {
       reply.shared_output = state_.fixture_type_listing([this, two_blank] {
         return two_blank

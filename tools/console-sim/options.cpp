@@ -31,9 +31,9 @@ unsigned long long read_count(const std::string& text, const std::string& what) 
 
 FaultPlace read_place(const std::string& text, const std::string& what) {
   if (text.empty()) throw std::invalid_argument(what + ": needs a place");
-  if (equals_ascii_nocase(text, "greeting")) return {FaultPlace::Kind::greeting, {}};
-  if (equals_ascii_nocase(text, "login")) return {FaultPlace::Kind::login, {}};
-  return {FaultPlace::Kind::command, text};
+  if (equals_ascii_nocase(text, "greeting")) return {FaultPlace::Kind::Greeting, {}};
+  if (equals_ascii_nocase(text, "login")) return {FaultPlace::Kind::Login, {}};
+  return {FaultPlace::Kind::Command, text};
 }
 
 }  // namespace
@@ -142,9 +142,9 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (arg == "--layout") {
       const std::string& layout = value();
       if (layout == "console")
-        options.layout = ListingLayout::console;
+        options.layout = ListingLayout::Console;
       else if (layout == "two-blank")
-        options.layout = ListingLayout::two_blank;
+        options.layout = ListingLayout::TwoBlank;
       else
         throw std::invalid_argument("--layout: use console or two-blank");
     } else if (arg == "--prompt") {

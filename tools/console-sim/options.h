@@ -11,8 +11,8 @@ namespace plexaro::console_sim {
 // Where a close or reset fault strikes: the greeting, the login reply, or the reply to the
 // first command line of a connection that starts with a prefix (ASCII case ignored).
 struct FaultPlace {
-  enum class Kind { greeting, login, command };
-  Kind kind = Kind::command;
+  enum class Kind { Greeting, Login, Command };
+  Kind kind = Kind::Command;
   std::string prefix;
 };
 
@@ -42,7 +42,7 @@ struct InitialGroup {
 // How listings look: the console's own table (a title line, every value at the column of its
 // title, blank cells left blank), or the simulator's earlier layout (no title line, values two or
 // more blanks apart), kept for tests of listings read without a title line.
-enum class ListingLayout { console, two_blank };
+enum class ListingLayout { Console, TwoBlank };
 
 struct Options {
   unsigned short port = 0;
@@ -56,7 +56,7 @@ struct Options {
   bool help = false;  // --help or -h: the usage on standard output, and nothing else
   std::vector<InitialGroup> groups;
   std::filesystem::path patch;  // a patch file the console holds from the start; empty: none
-  ListingLayout layout = ListingLayout::console;
+  ListingLayout layout = ListingLayout::Console;
   // The console ends every reply with its prompt; false (--prompt none): a console that prints
   // none, whose replies end after their last line.
   bool prompt = true;

@@ -32,7 +32,7 @@ class Connection {
     std::string greeting = replies::greeting(state_.options().prompt);
     if (faults_.telnet)
       greeting = std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x18", 9) + greeting;
-    if (!answer(greeting, FaultPlace::Kind::greeting, {})) return;
+    if (!answer(greeting, FaultPlace::Kind::Greeting, {})) return;
 
     // A line longer than this ends the connection instead of growing without bound.
     asio::streambuf buffer(1 << 20);
@@ -52,7 +52,7 @@ class Connection {
         pause(reply_delay);
       else
         pause(*reply.own_delay_seconds);
-      const auto kind = reply.is_login ? FaultPlace::Kind::login : FaultPlace::Kind::command;
+      const auto kind = reply.is_login ? FaultPlace::Kind::Login : FaultPlace::Kind::Command;
       if (!answer(reply, kind, line)) return;
     }
   }
@@ -85,7 +85,7 @@ class Connection {
   static bool strikes(const std::optional<FaultPlace>& place, FaultPlace::Kind kind,
                       const std::string& line) {
     if (!place || place->kind != kind) return false;
-    return kind != FaultPlace::Kind::command || starts_with_ascii_nocase(line, place->prefix);
+    return kind != FaultPlace::Kind::Command || starts_with_ascii_nocase(line, place->prefix);
   }
 
   bool late_applies(FaultPlace::Kind kind, const std::string& line) const {
@@ -93,9 +93,9 @@ class Connection {
     if (faults_.late_prefix.empty()) return true;
     FaultPlace place;
     if (equals_ascii_nocase(faults_.late_prefix, "greeting"))
-      place.kind = FaultPlace::Kind::greeting;
+      place.kind = FaultPlace::Kind::Greeting;
     else if (equals_ascii_nocase(faults_.late_prefix, "login"))
-      place.kind = FaultPlace::Kind::login;
+      place.kind = FaultPlace::Kind::Login;
     else
       place.prefix = faults_.late_prefix;
     return strikes(place, kind, line);
@@ -129,7 +129,7 @@ class Connection {
     std::string text = reply;
     // Negotiation in the middle of a reply, even inside a line or a character: a reader that
     // takes it out finds the reply as it would be without.
-    if (faults_.telnet && kind != FaultPlace::Kind::greeting)
+    if (faults_.telnet && kind != FaultPlace::Kind::Greeting)
       text.insert(text.size() / 2, std::string("\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0", 9));
     if (late_applies(kind, line)) pause(faults_.late_seconds);
     if (strikes(faults_.close_mid_reply, kind, line)) {
