@@ -118,6 +118,7 @@ void MA2GuiApp::_on_preflight() {
   // A window of its own that deletes itself on close; the check runs on a background thread.
   auto* window = new PreflightWindow(root.get(), &runs_);
   window->set_console_access([this] { return _take_snapshot(); }, time_scale_);
+  window->set_workbook_path(qs(data.workbook_path));
   _center_window(window, 1280, 780);
   window->show();
   window->start_check(std::move(data.records), std::move(data.type_matches),

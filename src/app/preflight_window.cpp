@@ -2,9 +2,11 @@
 #include "app/preflight_window.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,11 +25,14 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "app/patch_pdf.h"
 #include "app/ui_helpers.h"
 #include "console/console.h"
+#include "patch/report/patch_tables.h"
 #include "runs/console_patch.h"
 #include "runs/runs.h"
 
@@ -61,6 +66,39 @@ bool write_png(const patch::PreflightReport& report, const QString& path, QStrin
     if (error != nullptr) *error = qs(e.what());
     return false;
   }
+}
+
+// The patch workbook of "パッチ表を保存". Any thread.
+bool write_xlsx(const patch::PreflightReport& report,
+                const std::vector<addresslist::AddressRecord>& records,
+                const console::TypeMatches& type_matches, const QString& path, QString* error) {
+  try {
+    patch::write_patch_workbook(to_path(path), patch::patch_tables(records, type_matches, report));
+    return true;
+  } catch (const std::exception& e) {
+    if (error != nullptr) {
+      *error = QStringLiteral("パッチ表を保存できませんでした。\n") + qs(e.what());
+    }
+    return false;
+  }
+}
+
+// The PDF of "PDFで保存". Any thread: the writer and its painter are the run's own.
+bool write_pdf(const patch::PreflightReport& report,
+               const std::vector<addresslist::AddressRecord>& records,
+               const console::TypeMatches& type_matches, const QString& title, QDate date,
+               const QString& path, QString* error, std::function<bool()> stopped = {}) {
+  PatchPdfInput input;
+  input.stopped = std::move(stopped);
+  input.workbook_name = title;
+  input.date = date;
+  input.report = &report;
+  input.records = &records;
+  input.type_matches = &type_matches;
+  QString reason;
+  if (save_patch_pdf(path, input, &reason)) return true;
+  if (error != nullptr) *error = QStringLiteral("PDFを保存できませんでした。\n") + reason;
+  return false;
 }
 
 }  // namespace
@@ -193,12 +231,20 @@ PreflightWindow::PreflightWindow(QWidget* parent, runs::RunOwner* runs)
   save_png_->setObjectName("preflight_save_png");
   save_csv_ = new QPushButton(QStringLiteral("CSVで保存"), this);
   save_csv_->setObjectName("preflight_save_csv");
+  save_xlsx_ = new QPushButton(QStringLiteral("パッチ表を保存"), this);
+  save_xlsx_->setObjectName("preflight_save_xlsx");
+  save_pdf_ = new QPushButton(QStringLiteral("PDFで保存"), this);
+  save_pdf_->setObjectName("preflight_save_pdf");
   console_check_ = new QPushButton(QStringLiteral("コンソールと照合"), this);
   console_check_->setObjectName("preflight_console_check");
   auto* close = new QPushButton(QStringLiteral("閉じる"), this);
-  for (QPushButton* b : {save_png_, save_csv_, console_check_}) b->setEnabled(false);
+  for (QPushButton* b : {save_png_, save_csv_, save_xlsx_, save_pdf_, console_check_}) {
+    b->setEnabled(false);
+  }
   buttons->addWidget(save_png_);
   buttons->addWidget(save_csv_);
+  buttons->addWidget(save_xlsx_);
+  buttons->addWidget(save_pdf_);
   buttons->addWidget(console_check_);
   buttons->addStretch(1);
   buttons->addWidget(close);
@@ -206,6 +252,8 @@ PreflightWindow::PreflightWindow(QWidget* parent, runs::RunOwner* runs)
 
   connect(save_png_, &QPushButton::clicked, this, &PreflightWindow::on_save_png);
   connect(save_csv_, &QPushButton::clicked, this, &PreflightWindow::on_save_csv);
+  connect(save_xlsx_, &QPushButton::clicked, this, [this] { on_save_paperwork(false); });
+  connect(save_pdf_, &QPushButton::clicked, this, [this] { on_save_paperwork(true); });
   connect(console_check_, &QPushButton::clicked, this, [this] { start_console_check(); });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   connect(table_, &QTableWidget::currentCellChanged, this,
@@ -271,6 +319,8 @@ void PreflightWindow::apply(std::shared_ptr<Result> result) {
                                  : QStringLiteral("color: #c00000;"));
   fill_table();
   for (QPushButton* b : {save_png_, save_csv_}) b->setEnabled(true);
+  // The paperwork needs the records and matches, which only start_check() hands over.
+  for (QPushButton* b : {save_xlsx_, save_pdf_}) b->setEnabled(inputs_ != nullptr);
   update_console_button();
 }
 
@@ -535,6 +585,72 @@ void PreflightWindow::on_save_csv() {
     return;
   }
   detail_->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
+}
+
+QString PreflightWindow::default_save_path(const QString& extension) const {
+  const QString name = qs(patch::default_paperwork_name(u8(workbook_path_), u8(extension)));
+  if (workbook_path_.isEmpty()) return name;
+  return QFileInfo(workbook_path_).dir().filePath(name);
+}
+
+bool PreflightWindow::save_xlsx(const QString& path, QString* error) const {
+  return report_ && inputs_ &&
+         write_xlsx(*report_, inputs_->records, inputs_->type_matches, path, error);
+}
+
+bool PreflightWindow::save_pdf(const QString& path, QString* error) const {
+  return report_ && inputs_ &&
+         write_pdf(*report_, inputs_->records, inputs_->type_matches, pdf_title(),
+                   QDate::currentDate(), path, error);
+}
+
+QString PreflightWindow::pdf_title() const {
+  return workbook_path_.isEmpty() ? QStringLiteral("パッチ確認")
+                                  : QFileInfo(workbook_path_).fileName();
+}
+
+bool PreflightWindow::start_paperwork_save(const QString& path, bool pdf) {
+  if (!report_ || !inputs_) return false;
+  // The workbook of 100,000 fixtures takes about a second, its PDF of thousands of pages far
+  // longer: neither on the window's own thread.
+  save_xlsx_->setEnabled(false);
+  save_pdf_->setEnabled(false);
+  QPointer<PreflightWindow> self(this);
+  runs_->start([self, runs = runs_, report = report_, inputs = inputs_, path, pdf,
+                title = pdf_title(), date = QDate::currentDate()] {
+    QString error;
+    // A PDF of a thousand pages gives way to the program closing, page by page.
+    const bool saved =
+        pdf ? write_pdf(*report, inputs->records, inputs->type_matches, title, date, path, &error,
+                        [runs] { return runs->stopping(); })
+            : write_xlsx(*report, inputs->records, inputs->type_matches, path, &error);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, saved, error, path] {
+          if (!self) return;
+          self->save_xlsx_->setEnabled(true);
+          self->save_pdf_->setEnabled(true);
+          if (!saved) {
+            QMessageBox::critical(self, QStringLiteral("エラー"), error);
+            return;
+          }
+          self->detail_->setText(
+              QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void PreflightWindow::on_save_paperwork(bool pdf) {
+  const QString extension = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+  QString path = QFileDialog::getSaveFileName(
+      this, pdf ? QStringLiteral("PDFで保存") : QStringLiteral("パッチ表を保存"),
+      default_save_path(extension),
+      pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += extension;
+  start_paperwork_save(path, pdf);
 }
 
 }  // namespace plexaro::app

@@ -79,6 +79,20 @@ class PreflightWindow : public QWidget {
   // failed. False where there is no report yet.
   bool start_png_save(const QString& path);
 
+  // The workbook the records were read from: its name titles the PDF and gives the default
+  // names of the paperwork, in its folder.
+  void set_workbook_path(const QString& path) { workbook_path_ = path; }
+  // "{folder}/{workbook}_パッチ表{extension}"
+  QString default_save_path(const QString& extension) const;
+  // The patch workbook and the PDF of "パッチ表を保存" and "PDFで保存", each written in one
+  // step; false with the reason in *error. Both need the check of start_check().
+  bool save_xlsx(const QString& path, QString* error = nullptr) const;
+  bool save_pdf(const QString& path, QString* error = nullptr) const;
+  // What the two buttons do once their file is chosen: save_xlsx's or save_pdf's work as a
+  // run, both buttons disabled meanwhile; then the line under the table says where the file
+  // went, or an error box why it did not. False where either is not possible yet.
+  bool start_paperwork_save(const QString& path, bool pdf);
+
  private:
   struct Result;
   void apply(std::shared_ptr<Result> result);
@@ -95,6 +109,9 @@ class PreflightWindow : public QWidget {
   void resize_rows();
   void on_save_png();
   void on_save_csv();
+  void on_save_paperwork(bool pdf);
+  // The PDF's title: the workbook's file name.
+  QString pdf_title() const;
 
   // Shared with a run that saves the map from it.
   std::shared_ptr<const patch::PreflightReport> report_;
@@ -107,6 +124,9 @@ class PreflightWindow : public QWidget {
   UniverseMapView* map_ = nullptr;
   QPushButton* save_png_ = nullptr;
   QPushButton* save_csv_ = nullptr;
+  QPushButton* save_xlsx_ = nullptr;
+  QPushButton* save_pdf_ = nullptr;
+  QString workbook_path_;
   QTimer* refit_ = nullptr;
   int rows_total_ = 0;
   int rows_made_ = 0;

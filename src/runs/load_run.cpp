@@ -72,7 +72,7 @@ void load_excel(RunHost& host, const FieldSnapshot& snapshot) {
 
     const std::vector<addresslist::TypeGroup> types = addresslist::group_by_type(records);
     const std::size_t total = records.size();
-    data.set_records(std::move(records));
+    data.set_records(std::move(records), path);
 
     host.print("\n合計 " + std::to_string(total) + " 件のFixtureを読み取りました。");
     host.print("==== 機材種類ごとの台数 ====");

@@ -1,4 +1,5 @@
-// records, type_matches and id_warnings, guarded by one lock. The lock is held only to copy
+// records, type_matches and id_warnings (and the workbook the records came from), guarded by
+// one lock. The lock is held only to copy
 // or to replace a whole member, never while waiting for anything. Any thread may call.
 #pragma once
 
@@ -47,15 +48,19 @@ class WorkingData {
     std::vector<AddressRecord> records;
     TypeMatches type_matches;
     IdWarnings id_warnings;
+    std::string workbook_path;  // as the load was given it
   };
   Snapshot snapshot() const {
     std::lock_guard lock(mutex_);
-    return {records_, type_matches_, id_warnings_};
+    return {records_, type_matches_, id_warnings_, workbook_path_};
   }
 
-  void set_records(std::vector<AddressRecord> records) {
+  // The path of the workbook they were read from goes with them: the paperwork is named after
+  // it, whatever the path field says by then.
+  void set_records(std::vector<AddressRecord> records, std::string workbook_path = {}) {
     std::lock_guard lock(mutex_);
     records_ = std::move(records);
+    workbook_path_ = std::move(workbook_path);
   }
   void set_type_matches(TypeMatches matches) {
     std::lock_guard lock(mutex_);
@@ -83,6 +88,7 @@ class WorkingData {
   std::vector<AddressRecord> records_;
   TypeMatches type_matches_;
   IdWarnings id_warnings_;
+  std::string workbook_path_;
 };
 
 }  // namespace plexaro::runs

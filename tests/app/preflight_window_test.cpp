@@ -1,5 +1,7 @@
 // The patch check window on the offscreen platform: filled from a real load and match, saving
 // its map and findings, and following a finding on the map.
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -72,11 +74,16 @@ TEST_F(PreflightWindowTest, ShowsTheOverlapAndThe512CrossingOfALoadedRigAndSaves
       << log_contents();
   ASSERT_EQ(app->working_data().type_matches().size(), 2u);
 
+  // The paperwork is named after the workbook that was read, not one picked since.
+  const QString read_from = app->excel_path->text();
+  app->excel_path->setText(QString::fromStdString(book_path("next.xlsx")));
   app->btn_preflight->click();
   auto* window = app->root->findChild<PreflightWindow*>("preflight_window");
   ASSERT_NE(window, nullptr);
   QPointer<PreflightWindow> alive(window);
   ASSERT_TRUE(wait_for_report(*window));
+  EXPECT_EQ(QFileInfo(window->default_save_path(QStringLiteral(".pdf"))).absoluteFilePath(),
+            QFileInfo(read_from).dir().absoluteFilePath(QStringLiteral("rig_パッチ表.pdf")));
 
   EXPECT_EQ(window->windowTitle(), QStringLiteral("パッチ確認"));
   EXPECT_EQ(window->headline().toStdString(),

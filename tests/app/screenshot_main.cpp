@@ -2,7 +2,8 @@
 // library, opens the window, loads and matches the demo column workbook with the questions
 // answered, and saves into OUTPUT_FOLDER the header-row question over the logged preview
 // (header_question.png), a type question narrowed by its filter (type_question.png), the main
-// window after the load (main_window.png) and the patch check window (check_window.png).
+// window after the load (main_window.png) and the patch check window (check_window.png), and
+// beside the workbook the check's PDF under its default name.
 // scripts/screenshot runs it on a virtual display.
 //
 //   plexaro_screenshot WORKBOOK OUTPUT_FOLDER
@@ -193,6 +194,14 @@ int main(int argc, char** argv) {
         since.restart();
       } else if (since.elapsed() > 500) {
         save(window->grab().save(folder + "/check_window.png", "PNG"), "check_window.png");
+        // "PDFで保存" under its default name, beside the workbook; scripts/screenshot turns its
+        // pages into pictures.
+        QString error;
+        const QString pdf = window->default_save_path(QStringLiteral(".pdf"));
+        const bool pdf_saved = window->save_pdf(pdf, &error);
+        std::printf("saved %s: %s\n", pdf.toUtf8().constData(),
+                    pdf_saved ? "yes" : error.toUtf8().constData());
+        if (pdf_saved) ++saved;
         step = Step::done;
         application.quit();
       }
@@ -206,5 +215,5 @@ int main(int argc, char** argv) {
   std::printf("status: %s; %d table rows\n", app->status_var.toStdString().c_str(),
               app->tree->topLevelItemCount());
   app.reset();
-  return (rc == 0 && saved == 4) ? 0 : 1;
+  return (rc == 0 && saved == 5) ? 0 : 1;
 }
