@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "patch/patch.h"
 #include "text/dmx_address.h"
@@ -120,7 +119,7 @@ std::string address_does_not_fit_message(const addresslist::AddressRecord& recor
 
 struct Layer {
   std::string_view type_name;
-  std::vector<const addresslist::AddressRecord*> records;
+  const std::vector<std::size_t>* members;  // the type's records, as indexes into the records
   // Everything of a fixture block between the fixture line and the address value, and after
   // the address value: the same for every fixture of the layer.
   std::string before_address;
@@ -152,7 +151,7 @@ void compose_layer_pieces(Layer& layer, const console::FixtureTypeEntry& entry) 
   constexpr std::size_t kChannelLineBytes = 32;
   if (channels > 0 &&
       static_cast<std::uint64_t>(channels) >
-          kMaxFileBytes / kChannelLineBytes / std::max<std::size_t>(layer.records.size(), 1)) {
+          kMaxFileBytes / kChannelLineBytes / std::max<std::size_t>(layer.members->size(), 1)) {
     throw PatchBuildError(too_large_message());
   }
   std::string& after = layer.after_address;
@@ -207,13 +206,12 @@ std::string layer_name(std::string_view type_name) {
 
 std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
                       const console::TypeMatches& type_matches) {
+  // One layer per type; the layers view into types.
+  const std::vector<addresslist::TypeGroup> types = addresslist::group_by_type(records);
   std::vector<Layer> layers;
-  std::unordered_map<std::string_view, std::size_t> layer_of;
-  for (const auto& record : records) {
-    auto [found, added] = layer_of.try_emplace(record.type_name, layers.size());
-    if (added) layers.push_back(Layer{record.type_name, {}, {}, {}});
-    layers[found->second].records.push_back(&record);
-  }
+  layers.reserve(types.size());
+  for (const addresslist::TypeGroup& type : types)
+    layers.push_back({type.type_name, &type.members, {}, {}});
 
   std::vector<const console::FixtureTypeEntry*> entries;
   entries.reserve(layers.size());
@@ -233,8 +231,8 @@ std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
     compose_layer_pieces(layer, *entries[i]);
     const std::size_t per_fixture = layer.before_address.size() + layer.after_address.size() + 96;
     estimate += 96 + layer.type_name.size();
-    for (const auto* record : layer.records) {
-      estimate += per_fixture + record->fixture_name_raw.size();
+    for (const std::size_t r : *layer.members) {
+      estimate += per_fixture + records[r].fixture_name_raw.size();
     }
     if (estimate > kMaxFileBytes) throw PatchBuildError(too_large_message());
   }
@@ -251,7 +249,8 @@ std::string build_xml(const std::vector<addresslist::AddressRecord>& records,
     out += layer_name(layer.type_name);  // never holds a reserved character
     out += "\">\n";
     std::int64_t index = 0;
-    for (const auto* record : layer.records) {
+    for (const std::size_t r : *layer.members) {
+      const addresslist::AddressRecord* record = &records[r];
       out += "\t\t<Fixture index=\"";
       append_number(out, index++);
       out += "\" name=\"";

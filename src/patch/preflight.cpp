@@ -392,14 +392,16 @@ PreflightReport check(const std::vector<AddressRecord>& records,
                       const PreflightOptions& options) {
   PreflightReport report;
   report.spans.reserve(records.size());
-  std::unordered_map<std::string, std::size_t> type_index;
+  std::vector<std::size_t> type_of(records.size());
+  for (const addresslist::TypeGroup& type : addresslist::group_by_type(records)) {
+    for (const std::size_t i : type.members) type_of[i] = report.type_names.size();
+    report.type_names.push_back(type.type_name);
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const AddressRecord& record = records[i];
-    auto [it, added] = type_index.emplace(record.type_name, report.type_names.size());
-    if (added) report.type_names.push_back(record.type_name);
     const auto match = type_matches.find(record.type_name);
     report.spans.push_back(
-        make_span(record, i, it->second, match == type_matches.end() ? nullptr : &match->second));
+        make_span(record, i, type_of[i], match == type_matches.end() ? nullptr : &match->second));
   }
 
   std::vector<Finding> findings;
