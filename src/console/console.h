@@ -310,13 +310,14 @@ std::set<std::int64_t> fetch_used_group_numbers(const std::string& host, std::in
                                                 const std::string& password,
                                                 double time_scale = 1.0);
 
-// What the console already holds, for the patch check: the replies of "List Fixture" and of
-// "List FixtureType", asked in that order on one connection. Besides the errors of the
-// connection, ConsoleReplyError where the console cuts a listing off (a part of the patch is no
-// patch), ListingUnreadableError where it did not finish one with its prompt.
+// What the console already holds, for the patch check: the fixtures listed by "List Fixture"
+// and the fixture types listed by "List FixtureType", asked in that order on one connection.
+// Besides the errors of the connection, ConsoleReplyError where the console cuts a listing off
+// (a part of the patch is no patch), ListingUnreadableError (kListingUnreadableMessage) where a
+// reply is no listing or the console did not finish one with its prompt.
 struct PatchListings {
-  std::string fixtures;
-  std::string types;
+  std::vector<FixtureListEntry> fixtures;
+  std::vector<FixtureTypeEntry> types;
 };
 PatchListings fetch_patch_listings(const std::string& host, std::int64_t port,
                                    const std::string& username, const std::string& password,
@@ -355,10 +356,13 @@ struct GroupStore {
 // Group {number}", clears the selection, sends its selection lines (the first paced as the
 // selection, each later one ending at the prompt on a console that prompts) and its store
 // command and logs the store's reply; then reads the groups back with "List Group", and
-// closes. The listing's reply; ConsoleReplyError where the console cuts that listing off.
-ListingReply store_groups(const std::string& host, std::int64_t port, const std::string& username,
-                          const std::string& password, const std::vector<GroupStore>& groups,
-                          const LogLine& log, double time_scale = 1.0);
+// closes. The groups listed, as parse_group_listing reads them; nullopt when the reply is no
+// group listing or, on a console that prompts, did not end with its prompt by the deadline.
+// ConsoleReplyError where the console cuts that listing off.
+std::optional<std::map<std::int64_t, std::string>> store_groups(
+    const std::string& host, std::int64_t port, const std::string& username,
+    const std::string& password, const std::vector<GroupStore>& groups, const LogLine& log,
+    double time_scale = 1.0);
 
 // The path of the first Internal drive entry (name='Internal', white space, path='...') in a
 // SelectDrive reply; entries with an empty path do not count.

@@ -1,3 +1,5 @@
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -5,9 +7,10 @@
 
 namespace plexaro::console {
 
-ListingReply store_groups(const std::string& host, std::int64_t port, const std::string& username,
-                          const std::string& password, const std::vector<GroupStore>& groups,
-                          const LogLine& log, double time_scale) {
+std::optional<std::map<std::int64_t, std::string>> store_groups(
+    const std::string& host, std::int64_t port, const std::string& username,
+    const std::string& password, const std::vector<GroupStore>& groups, const LogLine& log,
+    double time_scale) {
   ConsoleConnection conn = ma2_connect_and_login(host, port, username, password, time_scale);
   for (const GroupStore& group : groups) {
     log("\n-- " + group.name + " (" + std::to_string(group.fixture_count) + "台) -> Group " +
@@ -23,11 +26,12 @@ ListingReply store_groups(const std::string& host, std::int64_t port, const std:
     }
     log(step(conn, group.store_command, pacing::kGroupStore));
   }
-  ListingReply listing =
+  const ListingReply listing =
       list_step(conn, "List Group", pacing::kGroupList,
                 [](std::string_view text) { return parse_group_listing(text).has_value(); });
   conn.close();
-  return listing;
+  if (!listing.whole) return std::nullopt;
+  return parse_group_listing(listing.text);
 }
 
 }  // namespace plexaro::console

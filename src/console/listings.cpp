@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/line_cutting.h"
@@ -238,9 +239,13 @@ PatchListings fetch_patch_listings(const std::string& host, std::int64_t port,
       list_step(conn, "List FixtureType", pacing::kList,
                 [](std::string_view text) { return read_fixturetype_listing(text).has_value(); });
   conn.close();
-  // Half a patch compared as the whole would make the rest of the console's fixtures look free.
+  // Half a patch compared as the whole would make the rest of the console's fixtures look free;
+  // without its types every console fixture would count one channel and look smaller.
   if (!fixtures.whole || !types.whole) throw ListingUnreadableError(kListingUnreadableMessage);
-  return {fixtures.text, types.text};
+  auto listed = parse_fixture_listing(fixtures.text);
+  auto listed_types = read_fixturetype_listing(types.text);
+  if (!listed || !listed_types) throw ListingUnreadableError(kListingUnreadableMessage);
+  return {std::move(*listed), std::move(*listed_types)};
 }
 
 }  // namespace plexaro::console

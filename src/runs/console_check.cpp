@@ -112,18 +112,23 @@ std::optional<ConsoleCheck> check_console_groups(
     std::string_view listing_reply) {
   const auto listing = console::parse_group_listing(listing_reply);
   if (!listing) return std::nullopt;
+  return check_console_groups(stored, *listing);
+}
+
+ConsoleCheck check_console_groups(const std::vector<std::pair<std::int64_t, std::string>>& stored,
+                                  const std::map<std::int64_t, std::string>& listing) {
   ConsoleCheck check;
   for (const auto& [number, name] : stored) {
     ++check.total;
     const std::string expected = text::trim(patch::group_store_name(name));
-    const auto found = listing->find(number);
-    if (found != listing->end() && found->second == expected) {
+    const auto found = listing.find(number);
+    if (found != listing.end() && found->second == expected) {
       ++check.ok;
       continue;
     }
     check.mismatches.push_back("Group " + std::to_string(number) + ": 期待 " + expected +
                                " / コンソール " +
-                               (found == listing->end() ? "一覧になし" : found->second));
+                               (found == listing.end() ? "一覧になし" : found->second));
   }
   return check;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ std::vector<std::string> patch_check_lines(const ConsoleCheck& check);
 std::optional<ConsoleCheck> check_console_groups(
     const std::vector<std::pair<std::int64_t, std::string>>& stored,
     std::string_view listing_reply);
+
+// The same against the groups listed (group number -> name as listed).
+ConsoleCheck check_console_groups(const std::vector<std::pair<std::int64_t, std::string>>& stored,
+                                  const std::map<std::int64_t, std::string>& listing);
 
 // "コンソールで確認: {total} 個中 {ok} 個のGroupを確認", then the mismatch lines as above.
 std::vector<std::string> group_check_lines(const ConsoleCheck& check);

@@ -9,10 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/console.h"
 #include "patch/preflight.h"
 
 namespace plexaro::runs {
+
+// The fixtures and fixture types the console listed, as the check takes them.
+patch::ConsolePatch console_patch_from_listings(
+    const std::vector<console::FixtureListEntry>& fixtures,
+    std::vector<console::FixtureTypeEntry> types);
 
 // The replies of "List Fixture" and "List FixtureType" as the check takes them. Without the
 // types every console fixture counts one channel. Throws console::ListingUnreadableError where
@@ -20,7 +27,7 @@ namespace plexaro::runs {
 patch::ConsolePatch console_patch_from_replies(std::string_view fixture_reply,
                                                std::optional<std::string_view> types_reply);
 
-// The replies of console::fetch_patch_listings as the check takes them, with its errors:
+// The listings of console::fetch_patch_listings as the check takes them, with its errors:
 // MA2ConnectionError where the console cannot be reached; console::ConsoleReplyError where it
 // cuts a listing off; console::ListingUnreadableError where a reply is no listing or did not
 // end with the console's prompt.

@@ -70,7 +70,7 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
 
     const std::vector<patch::PlannedGroup> plan = patch::plan_groups(host.working_data().records());
     const std::vector<console::GroupStore> stores = stores_for(host, plan, std::move(used_numbers));
-    const console::ListingReply listing =
+    const auto listing =
         console::store_groups(snapshot.host, port, snapshot.username, snapshot.password, stores,
                               detail::log_to(host), host.time_scale());
     std::vector<std::pair<std::int64_t, std::string>> stored;
@@ -78,7 +78,7 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
     for (const console::GroupStore& store : stores) stored.emplace_back(store.number, store.name);
 
     std::optional<ConsoleCheck> check;
-    if (listing.whole) check = check_console_groups(stored, listing.text);
+    if (listing) check = check_console_groups(stored, *listing);
     const bool confirmed = report_group_check(host, check);
     host.print("\nGroup作成が完了しました。");
     host.set_busy(false, confirmed ? "✅ Group作成 完了" : "⚠ Group 未確認");
