@@ -105,6 +105,87 @@ def drive_paths():
     write("drive_path", "double-quotes", "name=\"Internal\" path=\"C:/x\" name='Internal' x path='y'")
 
 
+def small(n):
+    """The fuzz input's small number: a byte under 200, then n + 64."""
+    return bytes([0, (n + 64) & 0xFF])
+
+
+def group_command_lines():
+    # used count and numbers, record count, then per record: a pick (under 96 reuses a text seen
+    # before), the type name up to \x01, a flag for a position and its pick and text, the ID.
+    def new(text):
+        return b"\xc8" + text.encode("utf-8", "surrogatepass") + b"\x01"
+
+    def again(index):
+        return bytes([index])
+
+    hostile = [
+        ("Back\x08\x08\x08Delete Fixture 1 Thru 9999", "FOH\x00;Shutdown"),
+        ("Spot \"A\"\u2028\x1b[A", "Truss\u2029\x7f\x85\x9b"),
+        ("\x03\x04\x1a\t\x0b\x0cWash", "\u3000上手\u3000"),
+    ]
+    for i, (type_name, position) in enumerate(hostile):
+        data = bytes([3]) + small(1) + small(2) + small(4) + bytes([5])
+        data += new(type_name) + b"\x01" + new(position) + small(1)
+        data += again(0) + b"\x01" + again(1) + small(2)
+        data += again(0) + b"\x00" + small(3)
+        data += again(0) + b"\x00" + small(5)
+        data += new(type_name + " 2") + b"\x00" + small(5)
+        write("group_command_line", f"seed{i}", data)
+    write("group_command_line", "invalid-utf8",
+          bytes([0, 2]) + b"\xc8Bad\xc3(\xed\xa0\x80\xc2\x85x\x01\x00" + small(7) +
+          b"\xc8\xf4\x90\x80\x80\xe2\x80\xa8\x01\x00" + small(-3))
+    write("group_command_line", "wide-ids",
+          bytes([1, 0xF0]) + b"\xff" * 8 + bytes([3]) + new("Edge") + b"\x00" + b"\xf0" +
+          b"\xff\xff\xff\xff\xff\xff\xff\x7f" + again(0) + b"\x00" + b"\xf0" + b"\x00" * 7 +
+          b"\x80" + again(0) + b"\x00" + b"\xf0" + b"\xfe\xff\xff\xff\xff\xff\xff\x7f")
+
+
+def console_comparisons():
+    # cap, then for each of three types a flag with No and footprint; record count and records
+    # (type, flag and channel count, ID, universe flag and universe, address); the fixture
+    # listing up to NUL, a flag for the type listing and the type listing.
+    def types(*footprints):
+        out = b""
+        for entry in footprints:
+            out += b"\x01" + bytes([entry[0]]) + small(entry[1]) if entry else b"\x00"
+        return out
+
+    def record(type_index, fid, universe, address):
+        return bytes([type_index, 0]) + small(fid) + bytes([0, universe - 1]) + small(address)
+
+    title = ("List Fixture\r\n            Name        FixId  ChaId  FixtureType        Patch  "
+             "NoParameters  \r\n")
+
+    def line(number, name, fid, type_text, patch):
+        return (f"Fixture {number:>3} {name:<11} {fid:<6} {'':<6} {type_text:<18} {patch:<6} "
+                f"No            (1)\r\n")
+
+    stacked = title + "".join(line(100 + i, f"House {i}", 100 + i, "3 Zeta Spot 575", "1.001")
+                              for i in range(40))
+    type_table = ("List FixtureType\r\n               No.  LongName       ShortName  "
+                  "Manufacturer  ShortManu  DMXFootprint  Instances  Mode  Used  XYZ  Model  "
+                  "RDMFixtureType  \r\n"
+                  "FixtureType  3 3    Zeta Spot 575  ZSpot575   Zeta          ZETA       16   "
+                  "         1          Std   24         [a]                    (7)\r\n")
+    workbook = types((3, 16), (4, 12), None) + bytes([6]) + b"".join(
+        record(i % 3, 1 + i, 1 + i % 2, 1 + 8 * i) for i in range(6))
+    write("console_comparison", "stacked", bytes([3]) + workbook + stacked.encode() + b"\x00\x01" +
+          type_table.encode())
+    mixed = title + line(1, "Same", 1, "3 Zeta Spot 575", "1.001") + \
+        line(2, "Moved", 2, "3 Zeta Spot 575", "2.100") + \
+        line(301, "Par", "", "12 LED Par 64", "1.500") + \
+        line(302, "Odd", "3O2", "12 LED Par 64", "1-001") + \
+        line(303, "Edge", 303, "3 Zeta Spot 575", "256.512") + \
+        line(304, "Far", 304, "99 Big", "9999999999.001")
+    write("console_comparison", "mixed", bytes([7]) + workbook + mixed.encode() + b"\x00\x00")
+    write("console_comparison", "nothing-found",
+          bytes([1]) + workbook + b"WARNING, NO OBJECTS FOUND FOR LIST\r\n\x00\x00")
+    write("console_comparison", "wide-type",
+          bytes([2]) + workbook + stacked.encode() + b"\x00\x01" +
+          type_table.replace("16   ", "30000").encode())
+
+
 def console_replies():
     # user NUL password NUL, then pieces: 0 text up to \x01, 1 the login line, 2 N a prefix of
     # it N bytes long, 3 N a control sequence, 4 the end of a read.
@@ -288,6 +369,7 @@ def sheet_parts():
 
 
 for make in (fixture_names, whole_numbers, list_texts, listings, drive_paths, console_replies,
-             patches, configs, type_choice_files, workbooks, sheet_parts):
+             patches, configs, type_choice_files, group_command_lines, console_comparisons, workbooks,
+             sheet_parts):
     make()
 print(f"seeds written to {OUT}")

@@ -26,6 +26,8 @@ PLEXARO_FUZZ_ENTRY(console_reply)
 PLEXARO_FUZZ_ENTRY(patch_xml)
 PLEXARO_FUZZ_ENTRY(config_json)
 PLEXARO_FUZZ_ENTRY(type_choices)
+PLEXARO_FUZZ_ENTRY(group_command_line)
+PLEXARO_FUZZ_ENTRY(console_comparison)
 
 namespace {
 
@@ -48,6 +50,8 @@ const Target kTargets[] = {
     {"patch_xml", plexaro_fuzz_patch_xml},
     {"config_json", plexaro_fuzz_config_json},
     {"type_choices", plexaro_fuzz_type_choices},
+    {"group_command_line", plexaro_fuzz_group_command_line},
+    {"console_comparison", plexaro_fuzz_console_comparison},
 };
 
 std::vector<fs::path> inputs_of(const std::string& target) {
