@@ -108,7 +108,7 @@ int main() {
   host.working_data().set_records(records);
   plexaro::runs::FieldSnapshot snapshot;
   snapshot.host = sim.host();
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = plexaro::runs::port_field(std::to_string(sim.port()));
   snapshot.username = "administrator";
   snapshot.password = "admin";
 

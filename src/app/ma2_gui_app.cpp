@@ -369,7 +369,7 @@ QString MA2GuiApp::format_var() const {
 runs::FieldSnapshot MA2GuiApp::_take_snapshot() const {
   runs::FieldSnapshot s;
   s.host = u8(host_var->text());
-  s.port = u8(port_var->text());
+  s.port = runs::port_field(u8(port_var->text()));
   s.username = u8(user_var->text());
   s.password = u8(pass_var->text());
   s.importexport_dir = u8(importexport_var->text());

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "console/console.h"
 #include "runs/runs.h"
@@ -9,9 +10,15 @@
 
 namespace plexaro::runs {
 
-std::int64_t read_port(const std::string& port_text) {
-  if (auto port = text::parse_whole_number(port_text)) return *port;
-  throw std::runtime_error("ポート番号が整数ではありません: " + text::quote_text(port_text));
+PortField port_field(std::string text) {
+  PortField port{std::move(text), std::nullopt};
+  port.number = text::parse_whole_number(port.text);
+  return port;
+}
+
+std::int64_t read_port(const PortField& port) {
+  if (port.number) return *port.number;
+  throw std::runtime_error("ポート番号が整数ではありません: " + text::quote_text(port.text));
 }
 
 namespace detail {

@@ -19,10 +19,18 @@
 
 namespace plexaro::runs {
 
+// The port field as typed and as read, once, when the fields are taken.
+struct PortField {
+  std::string text;                    // port_var
+  std::optional<std::int64_t> number;  // nullopt where the text is no whole number
+};
+// The port field of text, read: what the window does once when it takes the fields.
+PortField port_field(std::string text);
+
 // The texts of the window's fields, taken on the UI thread when a run starts.
 struct FieldSnapshot {
   std::string host;              // host_var
-  std::string port;              // port_var, not yet a number
+  PortField port;                // port_var
   std::string username;          // user_var
   std::string password;          // pass_var
   std::string importexport_dir;  // importexport_var

@@ -38,8 +38,8 @@ std::string match_text(const console::TypeMatches& matches, const std::string& t
 // The message of the duplicate-ID warning window.
 std::string id_warning_message(const addresslist::IdWarnings& warnings);
 
-// The port text read as a whole number; throws std::runtime_error with a message the
-// technician understands where it is none.
-std::int64_t read_port(const std::string& port_text);
+// The port as read when the fields were taken; throws std::runtime_error with a message the
+// technician understands where its text is no whole number.
+std::int64_t read_port(const PortField& port);
 
 }  // namespace plexaro::runs

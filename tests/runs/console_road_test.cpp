@@ -39,7 +39,7 @@ TEST_P(ConsoleRoad, LoadMatchImportAndGroupsOnTheConsoleLayout) {
        {2, "Truss", {{"Nova Spot", 24, {{3, 1}}}, {"Zeta Spot", 16, {{20, 25}}}}}});
   ScriptedHost host;
   FieldSnapshot snapshot = load_snapshot(book, "tamsa");
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = port_field(std::to_string(sim.port()));
   snapshot.importexport_dir = sim.importexport_dir().string();
 
   load_and_match_worker(host, snapshot);

@@ -45,7 +45,7 @@ TEST(DetectRun, FailuresLeaveTheFieldAlone) {
     SCOPED_TRACE(c.status);
     ScriptedHost host;
     FieldSnapshot snapshot = console_snapshot(test_support::unused_port());
-    if (*c.port != '\0') snapshot.port = c.port;
+    if (*c.port != '\0') snapshot.port = port_field(c.port);
     auto_detect_dir_worker(host, snapshot);
     EXPECT_THAT(host.log(), ElementsAreArray(c.log));
     EXPECT_EQ(host.status(), c.status);

@@ -195,7 +195,7 @@ TEST(GroupRun, BadPortFailsBeforeAnyLogLine) {
   ScriptedHost host;
   host.working_data().set_records(rig_records());
   FieldSnapshot snapshot = console_snapshot(1);
-  snapshot.port = "";
+  snapshot.port = port_field("");
   create_groups_worker(host, snapshot);
   EXPECT_THAT(host.log(), ElementsAre("エラー: ポート番号が整数ではありません: ''"));
   EXPECT_EQ(host.status(), "⚠ エラー発生");

@@ -129,7 +129,7 @@ TEST_P(ImportAfterFileTest, FileStaysAndTheFailureIsReported) {
   ScriptedHost host;
   load_rig(host);
   FieldSnapshot snapshot = console_snapshot(test_support::unused_port());
-  if (GetParam().kind == AfterFileCase::BadPort) snapshot.port = "30000番";
+  if (GetParam().kind == AfterFileCase::BadPort) snapshot.port = port_field("30000番");
   const std::filesystem::path folder = std::filesystem::path(dir.file("new")) / "deeper";
   snapshot.importexport_dir = folder.string();
   import_worker(host, snapshot);

@@ -139,7 +139,7 @@ TEST(LateConsoleRun, ALateFixtureTypeListIsAwaitedOrStopsTheMatchWithoutQuestion
     ScriptedHost host;
     host.answer_choice("No.4 Zeta Spot / Acme / Extended / 24ch");
     FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-    snapshot.port = std::to_string(sim.port());
+    snapshot.port = port_field(std::to_string(sim.port()));
     load_and_match_worker(host, snapshot);
     EXPECT_TRUE(host.logged("MA2から 4 件のFixture Typeを取得しました。"));
     EXPECT_TRUE(host.logged("'Zeta Wash' -> 名称完全一致 [No.5 Zeta Wash]"));
@@ -149,7 +149,7 @@ TEST(LateConsoleRun, ALateFixtureTypeListIsAwaitedOrStopsTheMatchWithoutQuestion
     ConsoleSim sim(without_prompt(sim_options(dir, kLibrary, {"late:4:List FixtureType"})));
     ScriptedHost host;  // any type question would fail the test
     FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-    snapshot.port = std::to_string(sim.port());
+    snapshot.port = port_field(std::to_string(sim.port()));
     load_and_match_worker(host, snapshot);
     EXPECT_TRUE(host.logged("⚠ コンソールの一覧を読み取れませんでした"));
     EXPECT_FALSE(host.logged("MA2から 0 件のFixture Typeを取得しました。"));

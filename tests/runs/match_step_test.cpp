@@ -43,7 +43,7 @@ TEST(MatchStep, EveryOutcomeInCodePointOrderWithQuestionsAndExclusions) {
   host.answer_choice(std::nullopt);                               // beam: dialog closed
   host.answer_choice("(スキップ)");                               // ムービング
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = port_field(std::to_string(sim.port()));
   load_and_match_worker(host, snapshot);
 
   EXPECT_THAT(
@@ -106,7 +106,7 @@ TEST(MatchStep, ConsoleWithoutTypesAsksSkipOnlyAndExcludesEveryType) {
   ScriptedHost host;
   host.answer_choices({"(スキップ)", "(スキップ)"});
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = port_field(std::to_string(sim.port()));
   load_and_match_worker(host, snapshot);
 
   EXPECT_THAT(
@@ -132,7 +132,7 @@ TEST(MatchStep, SaysWhenTheMatchedTypeIsWiderThanAUniverse) {
       {{1, "", {{"Zeta Wash", 12, {{1, 1}}}, {"Pixel Wall", 30000, {{2, 13}}}}}});
   ScriptedHost host;
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = port_field(std::to_string(sim.port()));
   load_and_match_worker(host, snapshot);
 
   EXPECT_THAT(match_part(host),
@@ -154,13 +154,13 @@ TEST(MatchStep, SecondLoadWithConsoleStoppedLeavesNoMatchesAndSaysConnectionErro
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
   {
     ConsoleSim sim(sim_options(dir));
-    snapshot.port = std::to_string(sim.port());
+    snapshot.port = port_field(std::to_string(sim.port()));
     load_and_match_worker(host, snapshot);
     ASSERT_EQ(host.working_data().type_matches().size(), 1u);
   }
   ScriptedHost second;
   second.working_data().set_type_matches(host.working_data().type_matches());
-  snapshot.port = std::to_string(test_support::unused_port());
+  snapshot.port = port_field(std::to_string(test_support::unused_port()));
   load_and_match_worker(second, snapshot);
 
   std::vector<std::string> expected = {"", "MA2に接続してFixture Type一覧を取得しています..."};

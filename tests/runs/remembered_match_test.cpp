@@ -47,7 +47,7 @@ TEST(RememberedMatch, AnswerIsUsedOnTheNextLoadWithoutAskingAndSkipsAreAskedAgai
   const std::string path = rig(dir);
   const fs::path choices = fs::path(dir.file("user")) / settings::kTypeChoicesFileName;
   FieldSnapshot snapshot = load_snapshot(path, "tamsa");
-  snapshot.port = std::to_string(sim.port());
+  snapshot.port = port_field(std::to_string(sim.port()));
 
   ScriptedHost first;
   first.set_type_choices_file(choices);
@@ -108,7 +108,7 @@ TEST(RememberedMatch, QuestionIsAskedAgainWhereTheMemoryDoesNotSettleItAndTheAns
     const fs::path choices = dir.file(settings::kTypeChoicesFileName);
     std::ofstream(choices, std::ios::binary) << c.file_bytes;
     FieldSnapshot snapshot = load_snapshot(rig(dir), "tamsa");
-    snapshot.port = std::to_string(sim.port());
+    snapshot.port = port_field(std::to_string(sim.port()));
 
     ScriptedHost host;
     host.set_type_choices_file(choices);

@@ -15,12 +15,12 @@ TEST(MatchTexts, OkAndSkip) {
 }
 
 TEST(ReadPort, WholeNumberTextsOnly) {
-  EXPECT_EQ(read_port(" 30000 "), 30000);
-  EXPECT_EQ(read_port("３００００"), 30000);
+  EXPECT_EQ(read_port(port_field(" 30000 ")), 30000);
+  EXPECT_EQ(read_port(port_field("３００００")), 30000);
   for (const char* bad : {"", "30000.0", "port", "1 2"}) {
     SCOPED_TRACE(bad);
     try {
-      read_port(bad);
+      read_port(port_field(bad));
       ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(e.what(), "ポート番号が整数ではありません: '" + std::string(bad) + "'");

@@ -42,7 +42,7 @@ inline ConsoleSim::Options sim_options(const TempDir& dir, const std::string& li
 inline FieldSnapshot console_snapshot(std::uint16_t port) {
   FieldSnapshot s;
   s.host = "127.0.0.1";
-  s.port = std::to_string(port);
+  s.port = port_field(std::to_string(port));
   s.username = "administrator";
   s.password = "admin";
   return s;

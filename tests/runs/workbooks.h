@@ -39,7 +39,7 @@ inline constexpr const char* kBadPort = "x";
 inline FieldSnapshot load_snapshot(const std::string& path, const std::string& format) {
   FieldSnapshot s;
   s.host = "127.0.0.1";
-  s.port = kBadPort;
+  s.port = port_field(kBadPort);
   s.username = "administrator";
   s.password = "admin";
   s.excel_path = path;
