@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   app->format_simple->setChecked(true);
   app->root->show();
 
-  enum class Step { loading, settling, checking, done };
-  Step step = Step::loading;
+  enum class Step { Loading, Settling, Checking, Done };
+  Step step = Step::Loading;
   int column_question = 0;
   int saved = 0;
   auto save = [&](bool ok, const char* name) {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   bool type_saved = false;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (step == Step::loading) {
+    if (step == Step::Loading) {
       for (QDialog* d : app->root->findChildren<QDialog*>()) {
         if (!d->isVisible()) continue;
         if (d->objectName() == "warning_window") {
@@ -174,10 +174,10 @@ int main(int argc, char** argv) {
                          !app->status_var.startsWith(QStringLiteral("⏳")) &&
                          app->processing_modal.isNull();
       if (ended) {
-        step = Step::settling;
+        step = Step::Settling;
         since.restart();
       }
-    } else if (step == Step::settling && since.elapsed() > 500) {
+    } else if (step == Step::Settling && since.elapsed() > 500) {
       // The warning window and the last log drain have had their moment.
       for (QDialog* d : app->root->findChildren<QDialog*>()) {
         if (d->isVisible()) d->close();
@@ -186,9 +186,9 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       save(app->root->grab().save(folder + "/main_window.png", "PNG"), "main_window.png");
       app->btn_preflight->click();
-      step = Step::checking;
+      step = Step::Checking;
       since.restart();
-    } else if (step == Step::checking) {
+    } else if (step == Step::Checking) {
       auto* window = app->root->findChild<plexaro::app::PreflightWindow*>("preflight_window");
       if (window == nullptr || !window->has_report()) {
         since.restart();
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         std::printf("saved %s: %s\n", pdf.toUtf8().constData(),
                     pdf_saved ? "yes" : error.toUtf8().constData());
         if (pdf_saved) ++saved;
-        step = Step::done;
+        step = Step::Done;
         application.quit();
       }
     }
