@@ -34,10 +34,13 @@ class GroupNumberingTest : public ::testing::TestWithParam<NumberingCase> {};
 TEST_P(GroupNumberingTest, StoresEachPlannedGroupAtTheSmallestFreeNumber) {
   const NumberingCase& c = GetParam();
   TempDir dir;
-  ConsoleSim::Options options = sim_options(dir);
+  // Each store's reply is logged after its group line: at the other tests' scale the store's
+  // wait is shorter than a reply's lag on a loaded machine.
+  constexpr double kScale = 0.1;
+  ConsoleSim::Options options = sim_options(dir).with_time_scale(kScale);
   options.initial_groups = c.initial_groups;
   ConsoleSim sim(options);
-  ScriptedHost host;
+  ScriptedHost host(kScale);
   host.working_data().set_records(rig_records());
   create_groups_worker(host, console_snapshot(sim.port()));
 
