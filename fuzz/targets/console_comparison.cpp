@@ -7,18 +7,18 @@
 // the map's layout are made from it without failing.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "fuzz_support.h"
+#include "patch/console_check.h"
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "runs/console_patch.h"
 #include "text/text.h"
 
 namespace {
@@ -61,13 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view fixture_reply = in.text('\0');
   const bool with_types = in.flag();
   const std::string_view types_reply = in.rest();
-  patch::ConsolePatch console;
-  try {
-    console = plexaro::runs::console_patch_from_replies(
-        fixture_reply, with_types ? std::optional<std::string_view>(types_reply) : std::nullopt);
-  } catch (const std::runtime_error&) {
-    return 0;  // no fixture table: the check says so and compares nothing
+  // No fixture table (or no type listing where one was given): the check says so and compares
+  // nothing.
+  const auto fixtures = plexaro::console::parse_fixture_listing(fixture_reply);
+  if (!fixtures) return 0;
+  std::vector<plexaro::console::FixtureTypeEntry> types;
+  if (with_types) {
+    auto read = plexaro::console::read_fixturetype_listing(types_reply);
+    if (!read) return 0;
+    types = std::move(*read);
   }
+  const patch::ConsolePatch console =
+      patch::console_patch_from_listings(*fixtures, std::move(types));
 
   const patch::PreflightReport report = patch::check_patch(records, matches, {}, console, options);
   const std::size_t workbook = records.size();

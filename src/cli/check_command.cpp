@@ -10,10 +10,10 @@
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
+#include "cli/saved_replies.h"
 #include "console/console.h"
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
-#include "runs/console_patch.h"
 
 namespace plexaro::cli {
 namespace {
@@ -184,7 +184,7 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     if (!listing_path.empty()) {
       std::optional<std::string> types;
       if (!types_path.empty()) types = read_file(types_path);
-      console_patch = runs::console_patch_from_replies(read_file(listing_path), types);
+      console_patch = console_patch_from_replies(read_file(listing_path), types);
     }
   } catch (const console::ListingUnreadableError& error) {
     // A reply that is no listing: the check says so, as the window does, and finds nothing.

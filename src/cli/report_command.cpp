@@ -10,10 +10,10 @@
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
+#include "cli/saved_replies.h"
 #include "patch/preflight.h"
 #include "patch/report/patch_tables.h"
 #include "platform/platform.h"
-#include "runs/console_patch.h"
 
 namespace plexaro::cli {
 namespace {
@@ -89,7 +89,7 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     if (!listing_path.empty()) {
       std::optional<std::string> types;
       if (!types_path.empty()) types = read_file(types_path);
-      console_patch = runs::console_patch_from_replies(read_file(listing_path), types);
+      console_patch = console_patch_from_replies(read_file(listing_path), types);
     }
   } catch (const std::exception& error) {
     err << "report: " << error.what() << '\n';

@@ -8,8 +8,9 @@
 
 #include "cli/command_registry.h"
 #include "cli/json_io.h"
+#include "console/console.h"
+#include "patch/console_check.h"
 #include "patch/patch.h"
-#include "runs/runs.h"
 #include "text/text.h"
 
 namespace plexaro::cli {
@@ -67,16 +68,17 @@ int run(const std::vector<std::string>& args, std::istream& /*in*/, std::ostream
     err << text::escape_control_characters(error.what(), true) << '\n';
     return 1;
   }
-  const auto check = runs::check_console_patch(records, matches, listing);
-  if (!check) {
-    out << runs::kListingUnreadableLine << '\n';
+  const auto listed = console::parse_fixture_listing(listing);
+  if (!listed) {
+    out << patch::kListingUnreadableLine << '\n';
     return 1;
   }
+  const patch::ConsoleCheck check = patch::check_console_patch(records, matches, *listed);
   // Fixture names come from the workbook: their control characters are shown escaped.
-  for (const auto& line : runs::patch_check_lines(*check))
+  for (const auto& line : patch::patch_check_lines(check))
     out << text::escape_control_characters(line) << '\n';
   out.flush();
-  return check->confirmed() && out ? 0 : 1;
+  return check.confirmed() && out ? 0 : 1;
 }
 
 const CommandRegistrar registrar(

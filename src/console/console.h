@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/fixture_list_entry.h"
 #include "console/fixture_type_entry.h"
 
 namespace plexaro::console {
@@ -268,26 +269,6 @@ std::set<std::int64_t> parse_group_numbers(std::string_view reply);
 // group without a name; the first line of a number wins). nullopt when the reply is no group
 // listing at all: no title line, no group line and no "nothing found" warning.
 std::optional<std::map<std::int64_t, std::string>> parse_group_listing(std::string_view reply);
-
-// One fixture as the reply of "List Fixture" shows it. The console prints a table with a
-// title line:
-//   Fixture 102 ZSpot575 2  102           3 Zeta Spot 575 Std     1.017  No  ...
-//   (number)   (Name)      (FixId)(ChaId) (FixtureType)           (Patch)
-struct FixtureListEntry {
-  std::int64_t number = 0;                 // the number after the word Fixture on its line
-  std::string name;                        // Name, the fixture's name on the console
-  std::optional<std::int64_t> fixture_id;  // FixId: the fixture ID; none where the cell is blank
-  std::optional<std::int64_t> channel_id;  // ChaId: the channel ID; none where blank
-  std::string fixture_type;                // FixtureType as listed: "<No> <LongName> <Mode>"
-  std::optional<std::int64_t> type_no;     // the fixture type's No, the number that opens it
-  std::string patch;                       // Patch as listed, "1.017"; empty: not patched
-  // The patch read as universe.address: the DMX universe and the address within it (1.017 is
-  // universe 1, address 17). Both set or neither (not patched, or a patch text of another form).
-  std::optional<std::int64_t> universe;
-  std::optional<std::int64_t> address;
-
-  bool operator==(const FixtureListEntry&) const = default;
-};
 
 // The fixtures of a "List Fixture" reply, in listing order. A fixture line is read only under
 // the table's title line (it must hold FixId, FixtureType and Patch), cut at the title columns;

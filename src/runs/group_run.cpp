@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "patch/console_check.h"
 #include "patch/patch.h"
-#include "runs/console_check.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
 #include "text/text.h"
@@ -48,12 +48,12 @@ std::vector<console::GroupStore> stores_for(RunHost& host,
 
 // Logs the check; false when a stored group is missing or named otherwise, or the listing
 // cannot be read.
-bool report_group_check(RunHost& host, const std::optional<ConsoleCheck>& check) {
+bool report_group_check(RunHost& host, const std::optional<patch::ConsoleCheck>& check) {
   if (!check) {
-    host.print(kListingUnreadableLine);
+    host.print(patch::kListingUnreadableLine);
     return false;
   }
-  for (const auto& line : group_check_lines(*check)) host.print(line);
+  for (const auto& line : patch::group_check_lines(*check)) host.print(line);
   return check->confirmed();
 }
 
@@ -77,8 +77,8 @@ void create_groups_worker(RunHost& host, const FieldSnapshot& snapshot) {
     stored.reserve(stores.size());
     for (const console::GroupStore& store : stores) stored.emplace_back(store.number, store.name);
 
-    std::optional<ConsoleCheck> check;
-    if (listing) check = check_console_groups(stored, *listing);
+    std::optional<patch::ConsoleCheck> check;
+    if (listing) check = patch::check_console_groups(stored, *listing);
     const bool confirmed = report_group_check(host, check);
     host.print("\nGroup作成が完了しました。");
     host.set_busy(false, confirmed ? "✅ Group作成 完了" : "⚠ Group 未確認");

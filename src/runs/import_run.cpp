@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "console/console.h"
+#include "patch/console_check.h"
 #include "patch/patch.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "runs/console_check.h"
 #include "runs/run_guard.h"
 #include "runs/runs.h"
 
@@ -41,12 +41,12 @@ std::vector<std::string> read_back_commands(const std::vector<addresslist::Addre
 
 // Logs the check; false when fixtures are missing or differ, or the listing cannot be read: an
 // import is done only when the console's own patch list shows it.
-bool report_patch_check(RunHost& host, const std::optional<ConsoleCheck>& check) {
+bool report_patch_check(RunHost& host, const std::optional<patch::ConsoleCheck>& check) {
   if (!check) {
-    host.print(kListingUnreadableLine);
+    host.print(patch::kListingUnreadableLine);
     return false;
   }
-  const std::vector<std::string> lines = patch_check_lines(*check);
+  const std::vector<std::string> lines = patch::patch_check_lines(*check);
   for (const auto& line : lines) host.print(line);
   if (check->confirmed()) return true;
   std::string message;
@@ -81,8 +81,8 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
                                    read_back_commands(data.records, data.type_matches),
                                    detail::log_to(host), host.time_scale());
 
-    std::optional<ConsoleCheck> check;
-    if (listing) check = check_console_patch(data.records, data.type_matches, *listing);
+    std::optional<patch::ConsoleCheck> check;
+    if (listing) check = patch::check_console_patch(data.records, data.type_matches, *listing);
     const bool confirmed = report_patch_check(host, check);
     host.print("\nImport処理が完了しました。");
     host.set_busy(false, confirmed ? "✅ Import 完了" : "⚠ Import 未確認");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "runs/console_check.h"
+#include "console/fixture_type_entry.h"
 #include "runs/run_host.h"
 #include "runs/working_data.h"
 

@@ -1,22 +1,23 @@
-// Reading back what the console holds after the import and the group run: the patch listed by
-// "List Fixture" against the patch file just written, the groups listed by "List Group" against
-// the groups just stored. Pure functions; any thread may call them.
+// What the console holds, checked against what was sent: the patch listed by "List Fixture"
+// after the import against the patch file just written, the groups listed by "List Group" against
+// the groups just stored, and the listings of the console comparison as the patch check takes
+// them. The conversations read the listings; these only compare. Pure functions; any thread may
+// call them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/console.h"
+#include "console/fixture_list_entry.h"
 #include "console/fixture_type_entry.h"
+#include "patch/preflight.h"
 
-namespace plexaro::runs {
+namespace plexaro::patch {
 
 // At most this many lines name what differs; "ほか N 台" / "ほか N 個" counts the rest.
 inline constexpr std::size_t kCheckLinesShown = 20;
@@ -34,15 +35,11 @@ struct ConsoleCheck {
 };
 
 // Every fixture of the patch file (the records whose type is matched, as build_xml writes
-// them) looked up by fixture ID in the "List Fixture" reply: confirmed when it is listed with
-// the matched type's No and at the file's address. nullopt when the reply is no fixture table.
-// The read-backs are confirmed only when every fixture or group is; an unreadable listing
-// confirms nothing.
-std::optional<ConsoleCheck> check_console_patch(
-    const std::vector<addresslist::AddressRecord>& records,
-    const console::TypeMatches& type_matches, std::string_view listing_reply);
-// The same against the listed fixtures. An ID's listed lines count as a set: a fixture is
+// them) looked up by fixture ID among the listed fixtures: confirmed when it is listed with the
+// matched type's No and at the file's address. An ID's listed lines count as a set: a fixture is
 // confirmed by a line of its ID with its type and address, each line confirming one fixture.
+// The read-backs are confirmed only when every fixture or group is; an unreadable listing is no
+// listing and confirms nothing (kListingUnreadableLine).
 ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& records,
                                  const console::TypeMatches& type_matches,
                                  const std::vector<console::FixtureListEntry>& listing);
@@ -51,18 +48,17 @@ ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& 
 // mismatch lines and "ほか N 台" for the rest.
 std::vector<std::string> patch_check_lines(const ConsoleCheck& check);
 
-// The stored groups (number, name as planned) looked up in the "List Group" reply: confirmed
-// when the number is listed with the name the store command gave. nullopt when the reply is no
-// group listing.
-std::optional<ConsoleCheck> check_console_groups(
-    const std::vector<std::pair<std::int64_t, std::string>>& stored,
-    std::string_view listing_reply);
-
-// The same against the groups listed (group number -> name as listed).
+// The stored groups (number, name as planned) looked up among the listed groups (group number
+// -> name as listed): confirmed when the number is listed with the name the store command gave.
 ConsoleCheck check_console_groups(const std::vector<std::pair<std::int64_t, std::string>>& stored,
                                   const std::map<std::int64_t, std::string>& listing);
 
 // "コンソールで確認: {total} 個中 {ok} 個のGroupを確認", then the mismatch lines as above.
 std::vector<std::string> group_check_lines(const ConsoleCheck& check);
 
-}  // namespace plexaro::runs
+// The fixtures and fixture types the console listed, as the patch check takes them. Without the
+// types every console fixture counts one channel.
+ConsolePatch console_patch_from_listings(const std::vector<console::FixtureListEntry>& fixtures,
+                                         std::vector<console::FixtureTypeEntry> types);
+
+}  // namespace plexaro::patch

@@ -1,14 +1,17 @@
 // The read-backs: the console's patch list against the patch file, its group list against the
-// groups stored, on listings in the console's table layout.
+// groups stored, on listings in the console's table layout read as the conversations read them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "runs/runs.h"
+#include "console/console.h"
+#include "patch/console_check.h"
 
-namespace plexaro::runs {
+namespace plexaro::patch {
 namespace {
 
 using ::testing::ElementsAre;
@@ -55,6 +58,23 @@ addresslist::AddressRecord record(const std::string& type, std::int64_t id, std:
 const console::TypeMatches kMatches = {{"Spot", {3, "Zeta Spot", "ZS", "Acme", "16", "Std"}},
                                        {"Wash", {5, "Zeta Wash", "ZW", "Acme", "12", "Basic"}}};
 
+// A reply as the import's read-back reads it, then checked: no check where it is no listing.
+std::optional<ConsoleCheck> check_patch_reply(
+    const std::vector<addresslist::AddressRecord>& records,
+    const console::TypeMatches& type_matches, std::string_view reply) {
+  const auto listed = console::parse_fixture_listing(reply);
+  if (!listed) return std::nullopt;
+  return check_console_patch(records, type_matches, *listed);
+}
+
+// Likewise for the group conversation's "List Group".
+std::optional<ConsoleCheck> check_groups_reply(
+    const std::vector<std::pair<std::int64_t, std::string>>& stored, std::string_view reply) {
+  const auto listed = console::parse_group_listing(reply);
+  if (!listed) return std::nullopt;
+  return check_console_groups(stored, *listed);
+}
+
 TEST(PatchCheck, ConfirmsByFixtureIdAndNamesWhatDiffers) {
   const std::vector<addresslist::AddressRecord> records = {
       record("Spot", 1, 1, 1),    // listed as written
@@ -75,7 +95,7 @@ TEST(PatchCheck, ConfirmsByFixtureIdAndNamesWhatDiffers) {
       row(7, "5 Zeta Wash Basic", "2.037", " "),
       row(99, "5 Zeta Wash Basic", "3.001"),
   });
-  const auto check = check_console_patch(records, kMatches, reply);
+  const auto check = check_patch_reply(records, kMatches, reply);
   ASSERT_TRUE(check.has_value());
   EXPECT_EQ(check->total, 7u);
   EXPECT_EQ(check->ok, 2u);
@@ -95,14 +115,14 @@ TEST(PatchCheck, AnIdWrittenTwiceIsComparedAsASet) {
   const std::vector<addresslist::AddressRecord> records = {
       record("Wash", 24, 1, 104), record("Wash", 24, 1, 105), record("Wash", 25, 1, 1),
       record("Wash", 25, 1, 1)};
-  const auto both = check_console_patch(
+  const auto both = check_patch_reply(
       records, kMatches,
       listing({row(24, "5 Zeta Wash Basic", "1.105"), row(24, "5 Zeta Wash Basic", "1.104"),
                row(25, "5 Zeta Wash Basic", "1.001"), row(25, "5 Zeta Wash Basic", "1.001")}));
   ASSERT_TRUE(both.has_value());
   EXPECT_TRUE(both->confirmed());
   // One listed line confirms one fixture, not two.
-  const auto once = check_console_patch(
+  const auto once = check_patch_reply(
       records, kMatches,
       listing({row(24, "5 Zeta Wash Basic", "1.105"), row(24, "5 Zeta Wash Basic", "1.104"),
                row(25, "5 Zeta Wash Basic", "1.001")}));
@@ -115,7 +135,7 @@ TEST(PatchCheck, AnIdWrittenTwiceIsComparedAsASet) {
 TEST(PatchCheck, ShowsTwentyMismatchesAndCountsTheRest) {
   std::vector<addresslist::AddressRecord> records;
   for (std::int64_t id = 1; id <= 25; ++id) records.push_back(record("Spot", id, 1, id));
-  const auto check = check_console_patch(
+  const auto check = check_patch_reply(
       records, kMatches, "List Fixture\r\nWARNING, NO OBJECTS FOUND FOR LIST\r\n[Channel]>");
   ASSERT_TRUE(check.has_value());
   const auto lines = patch_check_lines(*check);
@@ -125,16 +145,16 @@ TEST(PatchCheck, ShowsTwentyMismatchesAndCountsTheRest) {
   EXPECT_EQ(lines.back(), "ほか 5 台");
 
   records.resize(20);
-  EXPECT_EQ(patch_check_lines(
-                *check_console_patch(records, kMatches, "WARNING, NO OBJECTS FOUND FOR LIST"))
-                .size(),
-            21u);
+  EXPECT_EQ(
+      patch_check_lines(*check_patch_reply(records, kMatches, "WARNING, NO OBJECTS FOUND FOR LIST"))
+          .size(),
+      21u);
 }
 
 TEST(PatchCheck, AllListedIsConfirmedAndAnUnreadableReplyIsNoCheck) {
   const std::vector<addresslist::AddressRecord> records = {record("Spot", 1, 1, 1),
                                                            record("Wash", 2, 1, 17)};
-  const auto check = check_console_patch(
+  const auto check = check_patch_reply(
       records, kMatches,
       listing({row(2, "5 Zeta Wash Basic", "1.017"), row(1, "3 Zeta Spot Std", "1.001")}));
   ASSERT_TRUE(check.has_value());
@@ -143,7 +163,7 @@ TEST(PatchCheck, AllListedIsConfirmedAndAnUnreadableReplyIsNoCheck) {
 
   for (const std::string reply :
        {"", "Error #72: COMMAND NOT EXECUTED\r\n", "Fixture 1  1  3 Zeta Spot Std  1.001\r\n"}) {
-    EXPECT_EQ(check_console_patch(records, kMatches, reply), std::nullopt) << reply;
+    EXPECT_EQ(check_patch_reply(records, kMatches, reply), std::nullopt) << reply;
   }
 }
 
@@ -168,7 +188,7 @@ TEST(PatchCheck, AListedPatchThatDoesNotFitIsNeverConfirmed) {
   const std::string reply =
       "List Fixture\r\n" + titles + "\r\n" + wide_row(1, "36028797018963969.001") + "\r\n" +
       wide_row(2, "36028797018963970.001") + "\r\n" + wide_row(3, "1.033") + "\r\n[Channel]>";
-  const auto check = check_console_patch(
+  const auto check = check_patch_reply(
       {record("Spot", 1, 1, 1), record("Spot", 2, 1, 513), record("Spot", 3, 1, 33)}, kMatches,
       reply);
   ASSERT_TRUE(check.has_value());
@@ -179,7 +199,7 @@ TEST(PatchCheck, AListedPatchThatDoesNotFitIsNeverConfirmed) {
                   "Fixture 2 (Spot 2): 期待 No.3 2.001 / コンソール No.3 36028797018963970.001"));
 
   // A record whose address the file cannot hold is never confirmed either.
-  const auto too_far = check_console_patch({record("Spot", 3, 4194305, 33)}, kMatches, reply);
+  const auto too_far = check_patch_reply({record("Spot", 3, 4194305, 33)}, kMatches, reply);
   ASSERT_TRUE(too_far.has_value());
   EXPECT_THAT(patch_check_lines(*too_far),
               ElementsAre("コンソールで確認: 1 台中 0 台が一致",
@@ -197,17 +217,17 @@ TEST(GroupCheck, ConfirmsNumberAndNameAsStored) {
       "[Channel]>";
   const std::vector<std::pair<std::int64_t, std::string>> stored = {
       {1, "Spot"}, {2, "Say \"hi\""}, {3, "Spot - FOH"}, {4, "Wash"}, {12, ""}};
-  const auto check = check_console_groups(stored, reply);
+  const auto check = check_groups_reply(stored, reply);
   ASSERT_TRUE(check.has_value());
   EXPECT_THAT(group_check_lines(*check), ElementsAre("コンソールで確認: 5 個中 3 個のGroupを確認",
                                                      "Group 3: 期待 Spot - FOH / コンソール Wash",
                                                      "Group 4: 期待 Wash / コンソール 一覧になし"));
-  EXPECT_EQ(check_console_groups(stored, "\x1b[0mList Group\r\n[Channel]>"), std::nullopt);
-  const auto none = check_console_groups(stored, "WARNING, NO OBJECTS FOUND FOR LIST\r\n");
+  EXPECT_EQ(check_groups_reply(stored, "\x1b[0mList Group\r\n[Channel]>"), std::nullopt);
+  const auto none = check_groups_reply(stored, "WARNING, NO OBJECTS FOUND FOR LIST\r\n");
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->ok, 0u);
   EXPECT_EQ(none->total, 5u);
 }
 
 }  // namespace
-}  // namespace plexaro::runs
+}  // namespace plexaro::patch

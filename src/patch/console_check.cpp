@@ -1,14 +1,18 @@
-#include "runs/console_check.h"
+#include "patch/console_check.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/console.h"
 #include "patch/patch.h"
 #include "text/dmx_address.h"
 #include "text/text.h"
 
-namespace plexaro::runs {
+namespace plexaro::patch {
 
 namespace {
 
@@ -39,14 +43,6 @@ std::vector<std::string> with_rest(std::string summary, const ConsoleCheck& chec
 }
 
 }  // namespace
-
-std::optional<ConsoleCheck> check_console_patch(
-    const std::vector<addresslist::AddressRecord>& records,
-    const console::TypeMatches& type_matches, std::string_view listing_reply) {
-  const auto listing = console::parse_fixture_listing(listing_reply);
-  if (!listing) return std::nullopt;
-  return check_console_patch(records, type_matches, *listing);
-}
 
 ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& records,
                                  const console::TypeMatches& type_matches,
@@ -107,20 +103,12 @@ std::vector<std::string> patch_check_lines(const ConsoleCheck& check) {
                    check, "台");
 }
 
-std::optional<ConsoleCheck> check_console_groups(
-    const std::vector<std::pair<std::int64_t, std::string>>& stored,
-    std::string_view listing_reply) {
-  const auto listing = console::parse_group_listing(listing_reply);
-  if (!listing) return std::nullopt;
-  return check_console_groups(stored, *listing);
-}
-
 ConsoleCheck check_console_groups(const std::vector<std::pair<std::int64_t, std::string>>& stored,
                                   const std::map<std::int64_t, std::string>& listing) {
   ConsoleCheck check;
   for (const auto& [number, name] : stored) {
     ++check.total;
-    const std::string expected = text::trim(patch::group_store_name(name));
+    const std::string expected = text::trim(group_store_name(name));
     const auto found = listing.find(number);
     if (found != listing.end() && found->second == expected) {
       ++check.ok;
@@ -139,4 +127,16 @@ std::vector<std::string> group_check_lines(const ConsoleCheck& check) {
                    check, "個");
 }
 
-}  // namespace plexaro::runs
+ConsolePatch console_patch_from_listings(const std::vector<console::FixtureListEntry>& fixtures,
+                                         std::vector<console::FixtureTypeEntry> types) {
+  ConsolePatch result;
+  result.fixtures.reserve(fixtures.size());
+  for (const console::FixtureListEntry& entry : fixtures) {
+    result.fixtures.push_back({entry.number, entry.name, entry.fixture_id, entry.fixture_type,
+                               entry.type_no, entry.universe, entry.address});
+  }
+  result.types = std::move(types);
+  return result;
+}
+
+}  // namespace plexaro::patch
