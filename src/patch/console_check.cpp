@@ -31,6 +31,12 @@ std::string listed_text(const console::FixtureListEntry& listed) {
   return type + " " + listed.patch;
 }
 
+// The read-back lists the fixtures just written, by ID, in pieces: each reply stays far below
+// the reply cap (1,000 listed lines with long names are a few hundred KiB, where a whole large
+// show would not fit 16 MiB), and no single command asks the console for its whole patch, which
+// can stall it on a large show.
+constexpr std::size_t kReadBackIdsPerCommand = 1000;
+
 std::vector<std::string> with_rest(std::string summary, const ConsoleCheck& check,
                                    const char* unit) {
   std::vector<std::string> lines{std::move(summary)};
@@ -95,6 +101,19 @@ ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& 
         " / コンソール " + (shown ? listed_text(*shown) : "一覧になし"));
   }
   return check;
+}
+
+std::vector<std::string> read_back_commands(const std::vector<addresslist::AddressRecord>& records,
+                                            const console::TypeMatches& type_matches) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(records.size());
+  for (const auto& record : records) {
+    if (type_matches.contains(record.type_name)) ids.push_back(record.fixture_id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.empty()) return {};
+  return build_selection_commands(std::move(ids), "List Fixture", kReadBackIdsPerCommand);
 }
 
 std::vector<std::string> patch_check_lines(const ConsoleCheck& check) {

@@ -44,6 +44,13 @@ ConsoleCheck check_console_patch(const std::vector<addresslist::AddressRecord>& 
                                  const console::TypeMatches& type_matches,
                                  const std::vector<console::FixtureListEntry>& listing);
 
+// The commands that read back the fixtures of the patch file (the records whose type is
+// matched): "List Fixture 1 Thru 3 + 5", their fixture IDs in ascending order, each once, in
+// pieces of at most 1,000 IDs and kMaxSelectionCommandBytes. None where the file holds no
+// fixture.
+std::vector<std::string> read_back_commands(const std::vector<addresslist::AddressRecord>& records,
+                                            const console::TypeMatches& type_matches);
+
 // The log lines of a patch check: "コンソールで確認: {total} 台中 {ok} 台が一致", then the first
 // mismatch lines and "ほか N 台" for the rest.
 std::vector<std::string> patch_check_lines(const ConsoleCheck& check);

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,25 +18,6 @@ namespace {
 // The file that console::kImportCommand imports.
 constexpr const char* kPatchFileName = "generated_patch.xml";
 constexpr const char* kPatchCheckWarningTitle = "Import 未確認";
-
-// The read-back lists the fixtures just written, by ID, in pieces: each reply stays far below
-// the reply cap (1,000 listed lines with long names are a few hundred KiB, where a whole large
-// show would not fit 16 MiB), and no single command asks the console for its whole patch, which
-// can stall it on a large show.
-constexpr std::size_t kReadBackIdsPerCommand = 1000;
-
-std::vector<std::string> read_back_commands(const std::vector<addresslist::AddressRecord>& records,
-                                            const console::TypeMatches& type_matches) {
-  std::vector<std::int64_t> ids;
-  ids.reserve(records.size());
-  for (const auto& record : records) {
-    if (type_matches.contains(record.type_name)) ids.push_back(record.fixture_id);
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (ids.empty()) return {};
-  return patch::build_selection_commands(std::move(ids), "List Fixture", kReadBackIdsPerCommand);
-}
 
 // Logs the check; false when fixtures are missing or differ, or the listing cannot be read: an
 // import is done only when the console's own patch list shows it.
@@ -78,7 +58,7 @@ void import_worker(RunHost& host, const FieldSnapshot& snapshot) {
     const std::int64_t port = read_port(snapshot.port);
     const auto listing =
         console::import_patch_file(snapshot.host, port, snapshot.username, snapshot.password,
-                                   read_back_commands(data.records, data.type_matches),
+                                   patch::read_back_commands(data.records, data.type_matches),
                                    detail::log_to(host), host.time_scale());
 
     std::optional<patch::ConsoleCheck> check;
