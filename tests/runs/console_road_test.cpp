@@ -29,15 +29,19 @@ class ConsoleRoad : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ConsoleRoad, LoadMatchImportAndGroupsOnTheConsoleLayout) {
   TempDir dir;
-  ConsoleSim::Options options = sim_options(dir, kConsoleLibrary);
-  if (std::string(GetParam()) == "no-prompt") options.extra_args = {"--prompt", "none"};
+  // Without a prompt every read ends at its quiet wait, which at the other tests' scale is
+  // shorter than a reply's lag on a loaded machine.
+  const bool no_prompt = std::string(GetParam()) == "no-prompt";
+  const double scale = no_prompt ? 0.1 : ScriptedHost().time_scale();
+  ConsoleSim::Options options = sim_options(dir, kConsoleLibrary).with_time_scale(scale);
+  if (no_prompt) options.extra_args = {"--prompt", "none"};
   if (std::string(GetParam()) == "telnet") options.faults = {"telnet"};
   ConsoleSim sim(options);
   const std::string book = write_universe_blocks(
       dir.file("rig.xlsx"),
       {{1, "FOH", {{"Nova Spot", 24, {{1, 1}, {2, 25}}}, {"Hazer Pro", 2, {{10, 49}}}}},
        {2, "Truss", {{"Nova Spot", 24, {{3, 1}}}, {"Zeta Spot", 16, {{20, 25}}}}}});
-  ScriptedHost host;
+  ScriptedHost host(scale);
   FieldSnapshot snapshot = load_snapshot(book, "tamsa");
   snapshot.port = port_field(std::to_string(sim.port()));
   snapshot.importexport_dir = sim.importexport_dir().string();

@@ -73,8 +73,8 @@ TEST(LateConsoleRun, AGroupListThatPausesIsReadToItsEnd) {
     numbers.push_back(n);
   }
   // A larger time scale than the other tests: the read deadline must stay well above the
-  // lag of the replies on a loaded machine.
-  constexpr double kScale = 0.1;
+  // lag of the replies on a loaded machine (at 0.1 it did not, once, under the sanitizers).
+  constexpr double kScale = 0.3;
   ConsoleSim sim(with_prompt(
       sim_options(dir, kLibrary, {"split:2:4"}).with_groups(house).with_time_scale(kScale)));
   ScriptedHost host(kScale);
