@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/dmx_address.h"
+#include "words/dmx_address.h"
+#include "words/type_groups.h"
 
 namespace plexaro::addresslist {
 
@@ -30,11 +31,8 @@ struct AddressRecord {
 // Type name -> duplicate-ID warning text, in order of first appearance of the types.
 using IdWarnings = std::vector<std::pair<std::string, std::string>>;
 
-// The records of one type name.
-struct TypeGroup {
-  std::string type_name;
-  std::vector<std::size_t> members;  // indexes into the records, in list order
-};
+// The records of one type name; members index into the records, in list order.
+using TypeGroup = words::TypeGroup;
 
 // The types of records in the order of their first appearance, each with its records: the
 // order in which the counts, the result table, the renumbering and the groups list the types.

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
 #include "patch/preflight.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::app {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
 #include "patch/map/universe_map.h"
 #include "patch/preflight.h"
 #include "runs/run_host.h"
 #include "runs/run_owner.h"
+#include "words/fixture_type_entry.h"
 
 class QLabel;
 class QPushButton;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::cli {
 

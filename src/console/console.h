@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fixture_list_entry.h"
-#include "console/fixture_type_entry.h"
+#include "words/fixture_list_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::console {
 

@@ -5,8 +5,8 @@
 #include "console/console.h"
 #include "console/line_cutting.h"
 #include "console/listing_table.h"
-#include "text/dmx_address.h"
 #include "text/text.h"
+#include "words/dmx_address.h"
 
 namespace plexaro::console {
 

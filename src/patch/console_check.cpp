@@ -9,8 +9,8 @@
 
 #include "addresslist/address_record.h"
 #include "patch/patch.h"
-#include "text/dmx_address.h"
 #include "text/text.h"
+#include "words/dmx_address.h"
 
 namespace plexaro::patch {
 

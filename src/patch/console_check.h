@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_list_entry.h"
-#include "console/fixture_type_entry.h"
 #include "patch/preflight.h"
+#include "words/fixture_list_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::patch {
 

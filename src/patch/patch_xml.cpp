@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "patch/patch.h"
-#include "text/dmx_address.h"
 #include "text/text.h"
+#include "words/dmx_address.h"
 
 namespace plexaro::patch {
 

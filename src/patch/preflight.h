@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
-#include "text/dmx_address.h"
+#include "words/dmx_address.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::patch {
 

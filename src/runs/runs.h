@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
 #include "runs/run_host.h"
 #include "runs/working_data.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::runs {
 

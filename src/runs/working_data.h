@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addresslist/address_record.h"
-#include "console/fixture_type_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::runs {
 

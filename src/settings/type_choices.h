@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fixture_type_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::settings {
 

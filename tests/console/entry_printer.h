@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "console/fixture_type_entry.h"
+#include "words/fixture_type_entry.h"
 
 namespace plexaro::console {
 

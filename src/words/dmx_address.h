@@ -1,9 +1,6 @@
 // A DMX address as the patch file, the patch check, the universe map and the console's read-back
 // all speak of it: a universe, an address within it, the absolute address that numbers the
 // channels of all universes one after another, and the console's notation 1.017.
-// It lives beside the text rules because every module that speaks of addresses already stands
-// on this library and on nothing else in common; it keeps a header and a namespace of its own,
-// so that it can move as it is once the shared words get a room of their own.
 // Pure values and functions: any thread may use them.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "text/dmx_address.h"
+#include "words/dmx_address.h"
 
 #include <limits>
 
