@@ -30,7 +30,15 @@ plexaro::patch::PreflightReport report(std::int64_t console_count) {
   }
   plexaro::patch::ConsolePatch console;
   for (std::int64_t id = 100001; id <= 100000 + console_count; ++id) {
-    console.fixtures.push_back({id, "C" + std::to_string(id), id, "3 Zeta Spot Std", 3, 1, 1});
+    console.fixtures.push_back({.number = id,
+                                .name = "C" + std::to_string(id),
+                                .fixture_id = id,
+                                .channel_id = std::nullopt,
+                                .fixture_type = "3 Zeta Spot Std",
+                                .type_no = 3,
+                                .patch = "",
+                                .universe = 1,
+                                .address = 1});
   }
   return plexaro::patch::check_patch(records, {}, {}, console);
 }

@@ -148,14 +148,7 @@ std::vector<std::string> group_check_lines(const ConsoleCheck& check) {
 
 ConsolePatch console_patch_from_listings(const std::vector<console::FixtureListEntry>& fixtures,
                                          std::vector<console::FixtureTypeEntry> types) {
-  ConsolePatch result;
-  result.fixtures.reserve(fixtures.size());
-  for (const console::FixtureListEntry& entry : fixtures) {
-    result.fixtures.push_back({entry.number, entry.name, entry.fixture_id, entry.fixture_type,
-                               entry.type_no, entry.universe, entry.address});
-  }
-  result.types = std::move(types);
-  return result;
+  return {fixtures, std::move(types)};
 }
 
 }  // namespace plexaro::patch

@@ -13,6 +13,7 @@
 
 #include "addresslist/address_record.h"
 #include "words/dmx_address.h"
+#include "words/fixture_list_entry.h"
 #include "words/fixture_type_entry.h"
 
 namespace plexaro::patch {
@@ -92,18 +93,9 @@ struct UniverseSummary {
 // by the check beside the universe's summary, and painted red by the map.
 using SharedChannels = std::bitset<addresslist::kUniverseChannels>;
 
-// One fixture as the console lists it, reduced to what the check needs.
-struct ConsoleFixture {
-  std::int64_t number = 0;  // the console's fixture number
-  std::string name;
-  std::optional<std::int64_t> fixture_id;
-  std::string fixture_type;              // as listed: "<No> <LongName> <Mode>"
-  std::optional<std::int64_t> type_no;   // its fixture type's No on the console
-  std::optional<std::int64_t> universe;  // both set where it is patched
-  std::optional<std::int64_t> address;
-
-  bool operator==(const ConsoleFixture&) const = default;
-};
+// One fixture as the console lists it: the check reads its number, name, fixture ID, type and
+// patch.
+using ConsoleFixture = console::FixtureListEntry;
 
 // What the console holds: its fixtures and its fixture types (the footprints come from the
 // type's DMXFootprint, else 1 channel).

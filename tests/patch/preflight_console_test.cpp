@@ -23,7 +23,15 @@ using ::testing::ElementsAre;
 ConsoleFixture on_console(std::int64_t id, std::optional<std::int64_t> type_no,
                           const std::string& type_text, std::optional<std::int64_t> universe,
                           std::optional<std::int64_t> address) {
-  return {id, "C" + std::to_string(id), id, type_text, type_no, universe, address};
+  return {.number = id,
+          .name = "C" + std::to_string(id),
+          .fixture_id = id,
+          .channel_id = std::nullopt,
+          .fixture_type = type_text,
+          .type_no = type_no,
+          .patch = "",
+          .universe = universe,
+          .address = address};
 }
 
 class PreflightConsoleTest : public ::testing::Test {
