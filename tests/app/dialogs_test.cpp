@@ -200,7 +200,9 @@ TEST_F(DialogsTest, ChoiceFilterNarrowsTheListAndKeepsTheAnswersPosition) {
   ASSERT_NE(dialog, nullptr);
   auto* filter = dialog->findChild<QLineEdit*>("choice_filter");
   ASSERT_NE(filter, nullptr);
-  EXPECT_TRUE(filter->hasFocus());  // typing narrows at once
+  // Typing narrows at once. The dialog's focus child, not hasFocus(): the window may not be
+  // active yet when the test looks, which is the platform's timing, not the dialog's choice.
+  EXPECT_EQ(dialog->focusWidget(), filter);
   EXPECT_EQ(dialog->findChild<QLabel*>("choice_filter_label")->text(), QStringLiteral("絞り込み:"));
   QListView* list = choice_list(dialog);
   const auto shown = [list] {
