@@ -25,9 +25,12 @@ if(WIN32)
   target_compile_definitions(plexaro_asio INTERFACE _WIN32_WINNT=0x0A00)
   target_link_libraries(plexaro_asio INTERFACE ws2_32 mswsock)
 endif()
-# libxlsxwriter writes the patch as a workbook (plexaro_patch_report), and the fixture
-# workbooks of the workbook-reader tests and benchmarks.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+# zlib deflates the patch workbook (plexaro_patch_report).
+find_package(ZLIB REQUIRED)
+# libxlsxwriter writes the fixture workbooks of the workbook-reader tests and benchmarks.
+if(PLEXARO_BUILD_TESTS OR PLEXARO_BUILD_BENCH)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+endif()
 # libpng writes the universe map picture (plexaro_patch_map).
 find_package(PNG REQUIRED)

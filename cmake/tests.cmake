@@ -5,7 +5,7 @@ include(GoogleTest)
 # The tests that scripts/test runs under ThreadSanitizer: every test whose name matches this
 # carries the label "thread", and plexaro_thread_tests builds just what they run, which keeps
 # that pass short.
-set(PLEXARO_THREAD_TEST_PATTERN "^(addresslist_inflate_ahead_|app_core_|cli_|console_|runs_|settings_|text_)")
+set(PLEXARO_THREAD_TEST_PATTERN "^(addresslist_inflate_ahead_|app_core_|cli_|console_|patch_report_|runs_|settings_|text_)")
 add_custom_target(plexaro_thread_tests)
 
 # The labels of the test NAME (with DISCOVERED: of every test that gtest_discover_tests finds in

@@ -77,7 +77,8 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
   {
     errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) fail("ファイルを作成できません", temp, errno);
+    // Failures name the file that was asked for: the temporary name means nothing to a user.
+    if (!out) fail("ファイルを作成できません", path, errno);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
@@ -85,14 +86,14 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
       out.close();
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      fail("ファイルを書き込めません", temp, err);
+      fail("ファイルを書き込めません", path, err);
     }
     out.close();
     if (!out) {
       int err = errno;
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      fail("ファイルを書き込めません", temp, err);
+      fail("ファイルを書き込めません", path, err);
     }
   }
   // Replaces an existing file in one step, so a reader sees the old file or the new one, never

@@ -17,8 +17,8 @@
 namespace plexaro::platform {
 
 // Writes bytes to path through a temporary file in the same folder and a rename, so a failed
-// write never leaves a truncated file behind. Throws std::runtime_error carrying the platform's
-// description of the failure.
+// write never leaves a truncated file behind. Throws std::runtime_error naming path (never the
+// temporary file) and carrying the platform's description of the failure.
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 // The same for a file that a library writes by name: `write` writes the whole file at the
 // temporary path it is given (which exists, empty); then that file takes the place of path.

@@ -175,6 +175,44 @@ TEST(PatchWorkbook, ReadsBackThroughOurReaderSheetBySheetWithNumbersAndTexts) {
   EXPECT_EQ(long_name.substr(long_name.size() - 3), "…");
 }
 
+// Texts that XML or the workbook's own escapes could change, and a sheet long enough to be
+// deflated in many pieces that must join into one part.
+TEST(PatchWorkbook, EveryTextAndEveryRowOfALongSheetReadBackAsWritten) {
+  const std::vector<std::string> texts = {
+      "a & b <c> \"d\" 'e'",
+      " leading and trailing ",
+      "\tTab\n",
+      "line\r\nend",
+      "_x0041_ stays _x0041_",
+      "_x004_ _xZZZZ_ __x0042__",
+      "\x1f\x7f",
+      "\xef\xbf\xbe!",
+      "ﾊﾝｶｸ と 全角",
+      "🎛 Dimmer",
+  };
+  Table table{"パッチ", {"Fixture ID", "機材名"}, {}};
+  for (const std::string& text : texts) table.rows.push_back({std::int64_t{-1}, text});
+  constexpr std::int64_t kRows = 30000;
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    table.rows.push_back({i * 1000003, "Spot " + std::to_string(i)});
+  }
+  plexaro::test_support::TempDir dir;
+  const fs::path path = dir.path() / "long.xlsx";
+  write_patch_workbook(path, {table});
+
+  const auto workbook = addresslist::xlsx::Workbook::open(path.string());
+  const auto sheet = workbook.sheet("パッチ");
+  ASSERT_EQ(sheet.row_count(), table.rows.size() + 1);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(sheet.cell(i + 1, 1).text, texts[i]) << i;
+  }
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    const auto row = static_cast<std::size_t>(i) + texts.size() + 1;
+    ASSERT_EQ(sheet.cell(row, 0).number, static_cast<double>(i * 1000003)) << row;
+    ASSERT_EQ(sheet.cell(row, 1).text, "Spot " + std::to_string(i)) << row;
+  }
+}
+
 TEST(PatchWorkbook, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   plexaro::test_support::TempDir dir;
   const fs::path target = dir.path() / "rig.xlsx";

@@ -1,10 +1,10 @@
 // The patch as paperwork for the crew: the tables of "パッチ表を保存" (one sheet each) and the
 // rows that the PDF prints, built from the working data and a finished patch check. The
-// tables are plain values; write_patch_workbook turns them into an .xlsx file with
-// libxlsxwriter.
+// tables are plain values; write_patch_workbook turns them into an .xlsx file.
 //
 // Everything here is pure but the write, which touches only its target and a temporary file
-// beside it. Any thread may call it on its own copy of the data.
+// beside it, and runs threads of its own while it works. Any thread may call it on its own copy
+// of the data.
 #pragma once
 
 #include <cstdint>
