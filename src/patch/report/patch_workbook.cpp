@@ -89,6 +89,19 @@ constexpr std::string_view kMainNamespace =
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+// A part's declaration and the start of its root element, in SpreadsheetML's namespace.
+std::string spreadsheet_part(std::string_view root) {
+  std::string xml(kXmlDeclaration);
+  xml += '<';
+  xml += root;
+  xml += " xmlns=\"";
+  xml += kMainNamespace;
+  xml += "\" xmlns:r=\"";
+  xml += kRelationshipsNamespace;
+  xml += "\">";
+  return xml;
+}
+
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -307,12 +320,8 @@ std::string sheet_head(const Table& table, const std::vector<std::string>& colum
                        std::vector<double>& widths, bool selected) {
   std::string header_row;
   append_row(header_row, 1, table.headers, columns, widths, kHeaderStyle);
-  std::string xml(kXmlDeclaration);
-  xml += "<worksheet xmlns=\"";
-  xml += kMainNamespace;
-  xml += "\" xmlns:r=\"";
-  xml += kRelationshipsNamespace;
-  xml += "\"><dimension ref=\"";
+  std::string xml = spreadsheet_part("worksheet");
+  xml += "<dimension ref=\"";
   xml += columns.empty() ? std::string("A1") : "A1:" + range_end(table, columns);
   xml += "\"/><sheetViews><sheetView ";
   if (selected) xml += "tabSelected=\"1\" ";
@@ -375,12 +384,8 @@ std::vector<zip::Entry> package_parts(const std::vector<Table>& tables,
   std::string relationships(kXmlDeclaration);
   relationships +=
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-  std::string workbook(kXmlDeclaration);
-  workbook += "<workbook xmlns=\"";
-  workbook += kMainNamespace;
-  workbook += "\" xmlns:r=\"";
-  workbook += kRelationshipsNamespace;
-  workbook += "\"><bookViews><workbookView/></bookViews><sheets>";
+  std::string workbook = spreadsheet_part("workbook");
+  workbook += "<bookViews><workbookView/></bookViews><sheets>";
   std::string filters;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const std::string n = std::to_string(t + 1);
@@ -412,11 +417,9 @@ std::vector<zip::Entry> package_parts(const std::vector<Table>& tables,
   if (!filters.empty()) workbook += "<definedNames>" + filters + "</definedNames>";
   workbook += "</workbook>";
 
-  std::string styles(kXmlDeclaration);
-  styles += "<styleSheet xmlns=\"";
-  styles += kMainNamespace;
+  std::string styles = spreadsheet_part("styleSheet");
   styles +=
-      "\"><fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+      "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
       "</font><font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
       "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill>"
       "<patternFill patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\">"

@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/platform.h"
+
 namespace plexaro::patch::zip {
 
 struct Piece::Stream {
@@ -93,13 +95,8 @@ void put32(std::string& out, std::uint64_t value) {
 
 // The local time as MS-DOS keeps it in a zip entry.
 std::pair<unsigned, unsigned> dos_time_and_date() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm t{};
-#ifdef _WIN32
-  localtime_s(&t, &now);
-#else
-  localtime_r(&now, &t);
-#endif
+  const std::tm t =
+      platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   if (t.tm_year < 80) return {0, (1u << 5) | 1u};  // 1980-01-01, the first day it can say
   const auto time = static_cast<unsigned>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   const auto date =
