@@ -237,7 +237,7 @@ void append_row(std::string& out, std::size_t row_number, const Cells& cells,
 }
 
 struct Slice {
-  zip::Piece piece;
+  std::vector<zip::Piece> pieces;  // more than one only where the rows' XML passes kPieceBytes
   std::vector<double> widths;
 };
 
@@ -248,15 +248,20 @@ Slice slice_of(const Table& table, std::size_t first, std::size_t end,
   slice.widths.assign(columns.size(), kMinColumnWidth);
   std::string xml;
   xml.reserve(kRunBytes + 64 * 1024);
+  slice.pieces.emplace_back();
   for (std::size_t row = first; row < end; ++row) {
     append_row(xml, row + 2, table.rows[row], columns, slice.widths, kTextStyle);
     if (xml.size() >= kRunBytes) {
-      slice.piece.add(xml);
+      if (slice.pieces.back().size() + xml.size() > zip::kPieceBytes) {
+        slice.pieces.back().finish(false);
+        slice.pieces.emplace_back();
+      }
+      slice.pieces.back().add(xml);
       xml.clear();
     }
   }
-  slice.piece.add(xml);
-  slice.piece.finish(false);
+  slice.pieces.back().add(xml);
+  slice.pieces.back().finish(false);
   return slice;
 }
 
@@ -484,7 +489,9 @@ std::string workbook_bytes(const std::filesystem::path& target, const std::vecto
     sheet.pieces.emplace_back();
     sheet.pieces.back().add(sheet_head(tables[t], columns[t], widths, t == 0));
     sheet.pieces.back().finish(false);
-    for (Slice& slice : slices[t]) sheet.pieces.push_back(std::move(slice.piece));
+    for (Slice& slice : slices[t]) {
+      for (zip::Piece& piece : slice.pieces) sheet.pieces.push_back(std::move(piece));
+    }
     sheet.pieces.emplace_back();
     sheet.pieces.back().add(sheet_tail(tables[t], columns[t]));
     sheet.pieces.back().finish(true);

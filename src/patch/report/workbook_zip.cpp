@@ -84,6 +84,8 @@ void Piece::finish(bool last) { run(last ? Z_FINISH : Z_SYNC_FLUSH, {}); }
 namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
+// zlib's z_off_t, in which crc32_combine takes a piece's length, is 32 bits on Windows.
+constexpr std::uint64_t kMaxPieceBytes = 0x7FFFFFFFu;
 
 void put16(std::string& out, unsigned value) {
   out += static_cast<char>(value & 0xFF);
@@ -120,9 +122,10 @@ std::string zip_file(const std::vector<Entry>& entries) {
     Placed p;
     bool first = true;
     for (const Piece& piece : entry.pieces) {
+      if (piece.size() > kMaxPieceBytes) throw std::logic_error("zip: a piece of 2 GiB or more");
       p.crc = first ? piece.crc()
-                    : static_cast<std::uint32_t>(crc32_combine64(
-                          p.crc, piece.crc(), static_cast<z_off64_t>(piece.size())));
+                    : static_cast<std::uint32_t>(
+                          crc32_combine(p.crc, piece.crc(), static_cast<z_off_t>(piece.size())));
       first = false;
       p.size += piece.size();
       p.deflated += piece.deflated().size();

@@ -14,6 +14,9 @@
 
 namespace plexaro::patch::zip {
 
+// A piece holds less than 2 GiB (kPieceBytes leaves room for what a last add brings).
+inline constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 30;
+
 class Piece {
  public:
   Piece();
