@@ -35,12 +35,29 @@ function(plexaro_label_tests name)
   endif()
 endfunction()
 
+# gtest, gmock and the standard headers that nearly every test includes, compiled once and
+# reused by every test program: they are most of what each test's compile parses, and the
+# suite is built three times over (plain, sanitized, Windows) on machines of two cores.
+add_library(plexaro_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+target_link_libraries(plexaro_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(plexaro_test_pch PRIVATE
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <chrono> <cstdint> <filesystem> <fstream> <functional> <map> <memory>
+  <optional> <sstream> <string> <thread> <vector>)
+# Every test compiles with -fPIC, which Qt demands of the tests that link it: a precompiled
+# header is used only where it was made with the same code model.
+set(PLEXARO_TEST_CODE_MODEL $<$<NOT:$<PLATFORM_ID:Windows>>:-fPIC>)
+target_compile_options(plexaro_test_pch PRIVATE ${PLEXARO_TEST_CODE_MODEL})
+plexaro_warnings(plexaro_test_pch)
+
 # A gtest program whose tests CTest runs one by one as "NAME.Suite.Test".
 #   plexaro_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES key value ...] [OWN_MAIN])
 # OWN_MAIN: the sources hold main() (else gtest's is linked); PROPERTIES go to every test.
 function(plexaro_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM plexaro_test_pch)
+  target_compile_options(${name} PRIVATE ${PLEXARO_TEST_CODE_MODEL})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -14,7 +14,12 @@ namespace {
 using ::testing::ElementsAre;
 
 std::string fixture(const std::string& name) {
-  return std::string(PLEXARO_XLSX_FIXTURE_DIR) + "/" + name;
+  // In steps: GCC 12 warns falsely (-Warray-bounds) on the chained + once gtest's headers come
+  // precompiled.
+  std::string path = PLEXARO_XLSX_FIXTURE_DIR;
+  path += '/';
+  path += name;
+  return path;
 }
 
 struct Expected {
