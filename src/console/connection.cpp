@@ -306,7 +306,15 @@ std::string step(ConsoleConnection& conn, std::string_view command, StepPacing p
   StopScope::throw_if_stopped();
   send_line(conn, command);
   pause(conn, pacing.pause);
-  return reply == Reply::Whole ? recv_whole_reply(conn, pacing.wait) : recv_all(conn, pacing.wait);
+  switch (reply) {
+    case Reply::Whole:
+      return recv_whole_reply(conn, pacing.wait);
+    case Reply::ToPrompt:
+      return recv_listing(conn, pacing.wait).text;
+    case Reply::AsReceived:
+      break;
+  }
+  return recv_all(conn, pacing.wait);
 }
 
 ListingReply list_step(ConsoleConnection& conn, std::string_view command, StepPacing pacing,

@@ -203,8 +203,10 @@ ListingReply recv_to_prompt(ConsoleConnection& conn, double wait_sec,
 // Blocks for seconds * conn.time_scale().
 void pause(const ConsoleConnection& conn, double seconds);
 
-// How a step reads its reply: as recv_all does, or whole as recv_whole_reply does.
-enum class Reply { AsReceived, Whole };
+// How a step reads its reply: as recv_all does, whole as recv_whole_reply does, or on to the
+// console's prompt as recv_listing does (a reply that comes late is still this step's, and
+// is not taken for the next one's).
+enum class Reply { AsReceived, Whole, ToPrompt };
 
 // One step of a conversation: sends command, pauses for pacing.pause and reads until the
 // console has been quiet for pacing.wait. The reply, with the errors of send_line and of the

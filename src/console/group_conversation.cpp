@@ -17,14 +17,16 @@ std::optional<std::map<std::int64_t, std::string>> store_groups(
         std::to_string(group.number));
     // A selection adds to what the console holds selected: without this every group would also
     // hold the fixtures of the groups stored before it.
-    step(conn, "ClearSelection", pacing::kGroupClear);
+    // Each reply is read on to the console's prompt: a console that answers late must have
+    // cleared and selected before the store, and the store's reply belongs in the log.
+    step(conn, "ClearSelection", pacing::kGroupClear, Reply::ToPrompt);
     for (std::size_t i = 0; i < group.selection_commands.size(); ++i) {
       if (i == 0)
-        step(conn, group.selection_commands[i], pacing::kGroupSelect);
+        step(conn, group.selection_commands[i], pacing::kGroupSelect, Reply::ToPrompt);
       else
         prompt_step(conn, group.selection_commands[i], pacing::kGroupSelect);
     }
-    log(step(conn, group.store_command, pacing::kGroupStore));
+    log(step(conn, group.store_command, pacing::kGroupStore, Reply::ToPrompt));
   }
   const ListingReply listing =
       list_step(conn, "List Group", pacing::kGroupList,

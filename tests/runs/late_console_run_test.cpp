@@ -63,6 +63,26 @@ TEST(LateConsoleRun, ALateGroupListIsAwaitedAndTheConsolesGroupsStay) {
   EXPECT_EQ(host.status(), "✅ Group作成 完了");
 }
 
+// Stores answered later than their wait: each reply was logged empty and its late text was read
+// as the next step's.
+TEST(LateConsoleRun, LateStoreRepliesAreLoggedAfterTheirOwnGroups) {
+  TempDir dir;
+  ConsoleSim sim(with_prompt(sim_options(dir, kLibrary, {"late:4:Store Group"})));
+  ScriptedHost host;
+  host.working_data().set_records(rig_records());
+  create_groups_worker(host, console_snapshot(sim.port()));
+  const auto& log = host.log();
+  int groups = 0;
+  for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+    if (log[i].rfind("-- ", 0) != 0) continue;
+    ++groups;
+    const std::string number = log[i].substr(log[i].rfind(' ') + 1);
+    EXPECT_THAT(log[i + 1], HasSubstr("Executing : Store Group " + number + " ")) << log[i];
+  }
+  EXPECT_EQ(groups, 4);
+  EXPECT_EQ(host.status(), "✅ Group作成 完了") << ::testing::PrintToString(log);
+}
+
 // Forty groups whose listing pauses in the middle: the run saw 1-19 and replaced group 20.
 TEST(LateConsoleRun, AGroupListThatPausesIsReadToItsEnd) {
   TempDir dir;
