@@ -37,18 +37,23 @@ endfunction()
 
 # gtest, gmock and the standard headers that nearly every test includes, compiled once and
 # reused by every test program: they are most of what each test's compile parses, and the
-# suite is built three times over (plain, sanitized, Windows) on machines of two cores.
-add_library(plexaro_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(plexaro_test_pch PRIVATE GTest::gtest GTest::gmock)
-target_precompile_headers(plexaro_test_pch PRIVATE
-  <gmock/gmock.h> <gtest/gtest.h>
-  <algorithm> <chrono> <cstdint> <filesystem> <fstream> <functional> <map> <memory>
-  <optional> <sstream> <string> <thread> <vector>)
-# Every test compiles with -fPIC, which Qt demands of the tests that link it: a precompiled
-# header is used only where it was made with the same code model.
-set(PLEXARO_TEST_CODE_MODEL $<$<NOT:$<PLATFORM_ID:Windows>>:-fPIC>)
-target_compile_options(plexaro_test_pch PRIVATE ${PLEXARO_TEST_CODE_MODEL})
-plexaro_warnings(plexaro_test_pch)
+# suite is built twice over on Linux (plain and sanitized) on machines of two cores. Not in the
+# cross build: there the system headers depend on macros (_WIN32_WINNT, UNICODE) that only
+# some tests define.
+set(PLEXARO_TEST_PCH OFF)
+if(NOT WIN32)
+  set(PLEXARO_TEST_PCH ON)
+  add_library(plexaro_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(plexaro_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(plexaro_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <chrono> <cstdint> <filesystem> <fstream> <functional> <map> <memory>
+    <optional> <sstream> <string> <thread> <vector>)
+  # Every test compiles with -fPIC, which Qt demands of the tests that link it: a precompiled
+  # header is used only where it was made with the same code model.
+  target_compile_options(plexaro_test_pch PRIVATE -fPIC)
+  plexaro_warnings(plexaro_test_pch)
+endif()
 
 # A gtest program whose tests CTest runs one by one as "NAME.Suite.Test".
 #   plexaro_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES key value ...] [OWN_MAIN])
@@ -56,8 +61,10 @@ plexaro_warnings(plexaro_test_pch)
 function(plexaro_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_precompile_headers(${name} REUSE_FROM plexaro_test_pch)
-  target_compile_options(${name} PRIVATE ${PLEXARO_TEST_CODE_MODEL})
+  if(PLEXARO_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM plexaro_test_pch)
+    target_compile_options(${name} PRIVATE -fPIC)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
