@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <limits>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -44,37 +43,29 @@ Piece& Piece::operator=(Piece&& other) noexcept {
 
 void Piece::run(int flush, std::string_view bytes) {
   z_stream& z = stream_->z;
-  // zlib counts in 32 bits; a longer run goes through in steps.
-  constexpr std::size_t kStep = std::size_t{1} << 30;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
   do {
-    const std::size_t now = std::min(bytes.size(), kStep);
-    const bool rest = now < bytes.size();
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(now);
-    const int mode = rest ? Z_NO_FLUSH : flush;
-    do {
-      const std::size_t room = std::max<std::size_t>(deflateBound(&z, z.avail_in), 64 * 1024);
-      const std::size_t at = deflated_.size();
-      deflated_.resize(at + room);
-      z.next_out = reinterpret_cast<Bytef*>(deflated_.data() + at);
-      z.avail_out = static_cast<uInt>(room);
-      const int result = deflate(&z, mode);
-      deflated_.resize(at + room - z.avail_out);
-      if (result == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
-      if (result == Z_STREAM_END) break;
-    } while (z.avail_in > 0 || z.avail_out == 0);
-    bytes.remove_prefix(now);
-  } while (!bytes.empty());
+    const std::size_t room = std::max<std::size_t>(deflateBound(&z, z.avail_in), 64 * 1024);
+    const std::size_t at = deflated_.size();
+    deflated_.resize(at + room);
+    z.next_out = reinterpret_cast<Bytef*>(deflated_.data() + at);
+    z.avail_out = static_cast<uInt>(room);
+    const int result = deflate(&z, flush);
+    deflated_.resize(at + room - z.avail_out);
+    if (result == Z_STREAM_ERROR) throw std::runtime_error("zlib: deflate failed");
+    if (result == Z_STREAM_END) break;
+  } while (z.avail_in > 0 || z.avail_out == 0);
 }
 
 void Piece::add(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const std::size_t now = std::min<std::size_t>(rest.size(), std::numeric_limits<uInt>::max());
-    crc_ = static_cast<std::uint32_t>(
-        crc32(crc_, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(now)));
-    rest.remove_prefix(now);
-  }
+  // Every count below fits zlib's 32 bits, and the piece's length the 32-bit z_off_t in which
+  // Windows' zlib combines checksums.
+  if (bytes.size() > kMaxPieceBytes - size_)
+    throw std::logic_error("zip: a piece of 2 GiB or more");
+  crc_ = static_cast<std::uint32_t>(
+      crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
   size_ += bytes.size();
   run(Z_NO_FLUSH, bytes);
 }
@@ -84,8 +75,6 @@ void Piece::finish(bool last) { run(last ? Z_FINISH : Z_SYNC_FLUSH, {}); }
 namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
-// zlib's z_off_t, in which crc32_combine takes a piece's length, is 32 bits on Windows.
-constexpr std::uint64_t kMaxPieceBytes = 0x7FFFFFFFu;
 
 void put16(std::string& out, unsigned value) {
   out += static_cast<char>(value & 0xFF);
@@ -122,7 +111,6 @@ std::string zip_file(const std::vector<Entry>& entries) {
     Placed p;
     bool first = true;
     for (const Piece& piece : entry.pieces) {
-      if (piece.size() > kMaxPieceBytes) throw std::logic_error("zip: a piece of 2 GiB or more");
       p.crc = first ? piece.crc()
                     : static_cast<std::uint32_t>(
                           crc32_combine(p.crc, piece.crc(), static_cast<z_off_t>(piece.size())));

@@ -14,8 +14,10 @@
 
 namespace plexaro::patch::zip {
 
-// A piece holds less than 2 GiB (kPieceBytes leaves room for what a last add brings).
+// A piece holds less than 2 GiB: an add past kMaxPieceBytes throws std::logic_error. Callers
+// start a new piece at kPieceBytes, which leaves room for what a last add brings.
 inline constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxPieceBytes = 0x7FFFFFFFu;
 
 class Piece {
  public:
