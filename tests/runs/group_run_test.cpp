@@ -243,6 +243,9 @@ TEST(GroupRun, AStopThroughTheHostEndsTheRunAtItsNextStep) {
   StoppingHost host(sim);
   host.working_data().set_records(rig_records());
   create_groups_worker(host, console_snapshot(sim.port()));
+  // The console logs a line before it carries it out: on a loaded machine the run can be done
+  // (the store's reply late, the stop seen) while the console is still storing.
+  EXPECT_TRUE(sim.wait_until_no_connections());
 
   ASSERT_EQ(sim.groups().size(), 1u);
   EXPECT_EQ(sim.groups()[0].name, "Spot");
@@ -252,7 +255,6 @@ TEST(GroupRun, AStopThroughTheHostEndsTheRunAtItsNextStep) {
   for (const std::string& line : host.log())
     EXPECT_THAT(line, ::testing::Not(StartsWith("エラー")));
   EXPECT_FALSE(host.logged("Group作成が完了しました。"));
-  EXPECT_TRUE(sim.wait_until_no_connections());
 }
 
 }  // namespace
